@@ -41,9 +41,11 @@ class NullDevice final : public GpuDeviceCommon {
     return GpuDeviceCommon::SetTexture(stage, texture);
   }
   int SetVertexConstants(uint32_t first, const float* data, uint32_t count) override {
-    // The first register's values too: what the vertex programs are given.
-    Log("SetVertexConstants %u %u %g %g %g %g", first, count, count ? data[0] : 0.0, count ? data[1] : 0.0,
-        count ? data[2] : 0.0, count ? data[3] : 0.0);
+    // The first register's values too: what the vertex programs are given (none for a call
+    // without data, which the device refuses).
+    const bool given = data && count;
+    Log("SetVertexConstants %u %u %g %g %g %g", first, count, given ? data[0] : 0.0, given ? data[1] : 0.0,
+        given ? data[2] : 0.0, given ? data[3] : 0.0);
     return GpuDeviceCommon::SetVertexConstants(first, data, count);
   }
   int SetPixelConstants(uint32_t first, const float* data, uint32_t count) override {
