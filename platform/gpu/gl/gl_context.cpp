@@ -4,13 +4,7 @@
 #include <EGL/eglext.h>
 #include <SDL2/SDL.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
 
 namespace XK {
 namespace {
@@ -25,40 +19,15 @@ bool SdlFail() {
   return false;
 }
 
-EGLDisplay SurfacelessDisplay() {
-  return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-}
-
-// Keeps the loaded OpenGL drivers (the objects loaded from a "/dri/" folder) in memory for the
-// rest of the process: terminating a display would unload its driver otherwise. A driver keeps
-// blocks it never frees in its own globals; unloaded, those blocks would read as leaks, and the
-// next display would load it again.
-void PinDrivers() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
-          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-}
-
-// Mesa's surfaceless display, initialised on first use. It stays initialised while the process
-// runs and is terminated at exit, before the leak checker runs (see xk_Gl_EndHeadlessDisplay).
+// Mesa's surfaceless display, initialised on first use. It stays initialised for the process:
+// terminating it unloads the driver, which the next device would load again.
 EGLDisplay HeadlessDisplay() {
-  const EGLDisplay display = SurfacelessDisplay();
+  const EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   EGLint major = 0, minor = 0;
   if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
     EglFail("no EGL display");
     return EGL_NO_DISPLAY;
   }
-  // Handlers registered later run earlier: the sanitizers' leak check, registered at start-up,
-  // runs after this one.
-  static std::once_flag atExit;
-  std::call_once(atExit, [] {
-    PinDrivers();
-    std::atexit(xk_Gl_EndHeadlessDisplay);
-  });
   return display;
 }
 
@@ -219,14 +188,6 @@ bool xk_Gl_OpenDisplay(GpuPresentation presentation, std::vector<GpuDisplayMode>
   for (int i = SDL_GetNumDisplayModes(0) - 1; i >= 0; --i)
     if (SDL_GetDisplayMode(0, i, &mode) == 0) modes->push_back(ModeOf(mode));
   return true;
-}
-
-void xk_Gl_EndHeadlessDisplay() {
-  const EGLDisplay display = SurfacelessDisplay();
-  if (display == EGL_NO_DISPLAY) return;
-  eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglTerminate(display);
-  eglReleaseThread();
 }
 
 void xk_Gl_CloseDisplay(GpuPresentation presentation) {

@@ -33,10 +33,4 @@ std::unique_ptr<GlContext> xk_Gl_CreateContext(GpuPresentation presentation, con
 bool xk_Gl_OpenDisplay(GpuPresentation presentation, std::vector<GpuDisplayMode>* modes, GpuDisplayMode* current);
 void xk_Gl_CloseDisplay(GpuPresentation presentation);
 
-// Terminates the headless display, which stops its driver's threads (the software rasteriser's
-// workers); the next headless open initialises it again. Run at exit once a headless display was
-// opened: the leak checker stops every thread to scan memory, and its tracer has crashed on
-// driver threads still running there. A context still alive is ended with the display.
-void xk_Gl_EndHeadlessDisplay();
-
 }  // namespace XK

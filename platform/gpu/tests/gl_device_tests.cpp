@@ -2,13 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <thread>
 
 #include "engine/foundation/system/render_lock.h"
-#include "platform/gpu/gl/gl_context_local.h"
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/shader/hlsl_translate.h"
 #include "platform/gpu/tests/quad_scene.h"
@@ -403,43 +401,6 @@ TEST_F(GlDevice, TextureMadeOnAnotherThreadIsDrawnOnTheMainThread) {
     ExpectNear(Pixel(64, 64), 0xFF00FF00, 0, "texture from the worker");
   }
   m_device->EnterThread();
-}
-
-// The threads the process runs, as its task folder lists them.
-size_t ThreadCount() {
-  const std::filesystem::directory_iterator tasks("/proc/self/task");
-  return size_t(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
-}
-
-// Ending the headless display (as the process does at exit) stops every thread its driver
-// started, so the leak checker's tracer stops only the program's own; a device made after that
-// loads the driver again and draws.
-TEST(GlHeadlessDisplay, EndingItStopsTheDriversThreadsAndADeviceCanFollow) {
-  xk_Gl_EndHeadlessDisplay();
-  const size_t before = ThreadCount();
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    int result = 0;
-    auto system = xk_Gpu_CreateSystem(GpuBackend::Gl, GpuPresentation::Headless, &result);
-    ASSERT_TRUE(system) << result;
-    GpuPresentParameters params{};
-    params.backBufferWidth = params.backBufferHeight = 16;
-    params.backBufferFormat = GpuFormat::A8R8G8B8;
-    params.windowed = true;
-    auto device = system->CreateDevice(params, &result);
-    ASSERT_TRUE(device) << result;
-    EXPECT_EQ(device->Clear(kGpuClearTarget, 0xFF336699u, 1.0f, 0), kGpuOk);
-    std::vector<uint8_t> argb;
-    uint32_t width = 0, height = 0;
-    ASSERT_EQ(device->ReadRenderTarget(&argb, &width, &height), kGpuOk);
-    uint32_t pixel = 0;
-    std::memcpy(&pixel, argb.data(), 4);
-    EXPECT_EQ(pixel, 0xFF336699u);
-    device.reset();
-    system.reset();
-    xk_Gl_EndHeadlessDisplay();
-    EXPECT_EQ(ThreadCount(), before) << "a driver thread outlived its display";
-  }
 }
 
 }  // namespace
