@@ -457,12 +457,11 @@ std::string ComputerName(const NetworkMachine& machine)
   return at == std::string::npos ? "" : line.substr(at + 7, line.find('\n', at) - at - 7);
 }
 
-// The player the log names as of `kind` (the machine's own human by default, "is a remote
-// human" for another machine's), -1 for none.
-int LocalHuman(const NetworkMachine& machine, const char* kind = "is a local human (name record")
+// The host's human player (the log's "is a local human"), -1 for none.
+int LocalHuman(const NetworkMachine& machine)
 {
   int player = -1;
-  const std::string line = LogLines(machine.UserDir(), kind);
+  const std::string line = LogLines(machine.UserDir(), "is a local human (name record");
   const size_t at = line.find("GAME: player ");
   if (at != std::string::npos)
     std::sscanf(line.c_str() + at, "GAME: player %d", &player);
@@ -634,12 +633,10 @@ TEST_F(LanGameEnd, AClientEndedBySigtermRecordsItsLeave)
   EXPECT_NE(LogLines(client.UserDir(), "RECORD: profile").find("played 1 won 0 lost 1"), std::string::npos)
       << LogLines(client.UserDir(), "RECORD");
   EXPECT_EQ(run.status, 0) << run.out;
-  // The host's player won, whether or not its first turn came: the client's (the remote human
-  // in the host's log) did not.
-  const int guests = LocalHuman(host, "is a remote human (name record");
-  EXPECT_GE(guests, 0) << LogLines(host.UserDir(), "GAME:");
+  // The host's player won, whether or not its first turn came before the client left.
   EXPECT_GE(host.Winner(), 0) << LogLines(host.UserDir(), "GAME:");
-  EXPECT_NE(host.Winner(), guests) << LogLines(host.UserDir(), "GAME:");
+  EXPECT_NE(LogLines(host.UserDir(), "RECORD: profile").find(" won 1 lost 0"), std::string::npos)
+      << LogLines(host.UserDir(), "RECORD");
 }
 
 // The seconds a turn clock's "m:ss" shows; -1 for another text.
