@@ -457,17 +457,6 @@ std::string ComputerName(const NetworkMachine& machine)
   return at == std::string::npos ? "" : line.substr(at + 7, line.find('\n', at) - at - 7);
 }
 
-// The host's human player (the log's "is a local human"), -1 for none.
-int LocalHuman(const NetworkMachine& machine)
-{
-  int player = -1;
-  const std::string line = LogLines(machine.UserDir(), "is a local human (name record");
-  const size_t at = line.find("GAME: player ");
-  if (at != std::string::npos)
-    std::sscanf(line.c_str() + at, "GAME: player %d", &player);
-  return player;
-}
-
 // A host alone in its lobby with a computer player starts the game and plays it: the board
 // comes, the host plays a turn, and the game goes on until the host leaves it (it ended as the
 // loading ended, "player -1 won", with no word). Leaving from its pause menu, the host is asked
@@ -593,7 +582,7 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
   EXPECT_NE(named, "Neutral");
   EXPECT_EQ(ComputerName(client), named) << LogLines(client.UserDir(), "GAME: player");
   // The host's selections are shown on the client, and only those.
-  const int hostsPlayer = LocalHuman(host);
+  const int hostsPlayer = host.LocalHuman();
   ASSERT_GE(hostsPlayer, 0);
   const std::set<std::array<int, 3>> sent = Selections(host, "sent", hostsPlayer);
   const std::set<std::array<int, 3>> shown = Selections(client, "shown", hostsPlayer);

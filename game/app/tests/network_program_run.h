@@ -76,6 +76,16 @@ struct NetworkMachine {
     std::sscanf(LogLines(UserDir(), "GAME: the game ended").c_str(), "GAME: the game ended; player %d won", &winner);
     return winner;
   }
+  // This machine's human player (the log's "is a local human"), -1 for none.
+  int LocalHuman() const
+  {
+    int player = -1;
+    const std::string line = LogLines(UserDir(), "is a local human (name record");
+    const size_t at = line.find("GAME: player ");
+    if (at != std::string::npos)
+      std::sscanf(line.c_str() + at, "GAME: player %d", &player);
+    return player;
+  }
 };
 
 // From the start screen to the multiplayer screen (main menu row 4). The program may take

@@ -364,17 +364,6 @@ std::string StayedToTheEnd(const NetworkMachine& machine)
          LeaderboardShot(machine);
 }
 
-// The local human's player index in the log ("is a local human"), -1 for none.
-int LocalHumanOf(const NetworkMachine& machine)
-{
-  int player = -1;
-  const std::string line = LogLines(machine.UserDir(), "is a local human (name record");
-  const size_t at = line.find("GAME: player ");
-  if (at != std::string::npos)
-    std::sscanf(line.c_str() + at, "GAME: player %d", &player);
-  return player;
-}
-
 } // namespace
 
 // A ranked duel of two programs over a hub: the host chooses a ranked match on the online host
@@ -434,9 +423,9 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
 
     // The one who stayed won: its log, its record and the boards say so (the one who left had
     // its turn, which its log names; the other's may never have come).
-    EXPECT_GE(LocalHumanOf(leaver), 0);
+    EXPECT_GE(leaver.LocalHuman(), 0);
     EXPECT_GE(stayer.Winner(), 0) << LogLines(stayer.UserDir(), "GAME:");
-    EXPECT_NE(stayer.Winner(), LocalHumanOf(leaver)) << LogLines(stayer.UserDir(), "GAME:");
+    EXPECT_NE(stayer.Winner(), leaver.LocalHuman()) << LogLines(stayer.UserDir(), "GAME:");
     EXPECT_NE(LogLines(stayer.UserDir(), "RECORD: profile").find(" won 1 lost 0"), std::string::npos)
         << LogLines(stayer.UserDir(), "RECORD");
     EXPECT_NE(LogLines(leaver.UserDir(), "RECORD: profile").find(" won 0 lost 1"), std::string::npos)
