@@ -69,8 +69,10 @@ ISeatProfile* CInGamePlayer::GetSessionProfile() const { return IsLocalHuman() ?
 // --- virtual operations
 
 void CInGamePlayer::Update() {
-  const float now = m_game->GetGameTime();
-  if (now <= m_highlightDeadline) return;
+  if (m_game->GetGameTime() > m_highlightDeadline) SwitchOffHighlights();
+}
+
+void CInGamePlayer::SwitchOffHighlights() {
   IBoardView& view = m_game->GetBoardViewService();
   for (const CCountryRef& c : m_longHighlights) view.SetCountryHighlight(c, false);
   m_longHighlights.clear();
@@ -99,6 +101,9 @@ void CInGamePlayer::StartTurn(int, bool keepTurnStartTroops) {
 
 void CInGamePlayer::EndTurn() {
   m_isCurrentPlayer = false;
+  // Only the current player's frames switch its highlights off: what a quick turn (a computer's
+  // at the fast pace) lit in its last moments would otherwise stay lit through the turns after.
+  SwitchOffHighlights();
   m_game->GetBoard().ClearCountryMarks();
 }
 

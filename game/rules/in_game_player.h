@@ -234,6 +234,8 @@ public:
   // A placement made where the player cannot follow it live (a computer's, or the set-up's):
   // the placed country, lit for the long spell.
   void HighlightMoveSource(const CGame_DecisionReinforce& move);
+  // Switches every queued highlight off at once (the deadline passed, or the turn ended).
+  void SwitchOffHighlights();
 
   // Copies another player's game data and turn fields (a seat handed over to the computer).
   void CopyFrom(const CInGamePlayer& other);

@@ -7,6 +7,8 @@
 #include "game/rules/in_game_player.h"
 #include "game/rules/tests/test_game.h"
 
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,4 +132,45 @@ TEST(InGamePlayer, ClearingTheSelectionZoomsOutAudiblyOnlyFromADrawnInView)
     EXPECT_EQ(view.adjustmentsFinished, 1);
     EXPECT_FALSE(player.HasSelectedCountry());
   }
+}
+
+namespace {
+
+// The countries the board view shows highlighted.
+class CHighlightView : public IBoardView {
+public:
+  void SetCountryHighlight(const CCountryRef& country, bool on) override
+  {
+    if (on)
+      lit.insert({country.continent, country.country});
+    else
+      lit.erase({country.continent, country.country});
+  }
+  std::set<std::pair<int, int>> lit;
+};
+
+} // namespace
+
+// A move's highlights stay lit for their spell while the player's turn runs, and go out with the
+// turn however short it was: a computer's turn at the fast pace ends before its last move's
+// spell does, and only the current player's frames switch highlights off.
+TEST(InGamePlayer, QueuedHighlightsGoOutWhenTheTurnEnds)
+{
+  CHighlightView view;
+  CGameServices services;
+  services.boardView = &view;
+  CGameSession session;
+  CSessionPlayer seat;
+  seat.type = PLAYERTYPE_LOCAL_AI;
+  seat.faction = 0;
+  CGameRevised game(services, &session);
+  game.AddSessionPlayer(&seat, nullptr);
+  CInGamePlayer& player = *game.GetPlayers().at(0);
+
+  player.QueueCountryHighlight({0, 1});
+  player.QueueLongCountryHighlight({2, 3});
+  player.Update();
+  EXPECT_EQ(view.lit, (std::set<std::pair<int, int>>{{0, 1}, {2, 3}})) << "still within their spell";
+  player.EndTurn();
+  EXPECT_TRUE(view.lit.empty());
 }
