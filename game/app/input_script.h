@@ -97,7 +97,9 @@
 //                       the board view's "view", "draw", "site" and "die" lines
 //                       (xk_InputScript_BoardViewLines): each country's drawn look (the
 //                       colour of its land, its feature models, airfield and freeze, its
-//                       badge drawn in the last frame and the figure it shows)
+//                       badge drawn in the last frame and the figure it shows), and the
+//                       "land" line: the pixels the map's own land spans, the turn panel's
+//                       left edge and foot and the wrap copies drawn in the window
 //   watch FILE          from now on, at the end of every frame, writes "frame F pointer X Y camera
 //                       X Y Z longest MS" to FILE: the frames stepped since this command, the
 //                       back-buffer pixel where the game read the pointer in that frame (-1 -1

@@ -4,6 +4,7 @@
 
 #include "game/board/board_country_draw.h"
 #include "game/board/board_feature_markers.h"
+#include "game/board/board_hud_fit.h"
 #include "game/board/gfx_board.h"
 #include "game/board/gfx_board_pc.h"
 #include "game/board/map_feature.h"
@@ -289,7 +290,7 @@ bool AnyCopyCentre(CGFX_Board* board, int continent, int country, Visit visit)
   const CGFX_CountryRecord* record = board ? board->GetCountryRecord(continent, country) : nullptr;
   if (!record || !viewport || !board->GetViewProjection(&worldToClip))
     return false;
-  for (int copy = 0; copy < (board->wrapAround ? 3 : 1); ++copy) {
+  for (int copy = 0; copy < (board->CopiesShown() ? 3 : 1); ++copy) {
     XK::xkV2 centre;
     if (board->ProjectToScreen(&centre, WrapCopyCentre(*board, *record, copy), worldToClip) && visit(viewport, centre))
       return true;
@@ -355,6 +356,50 @@ XK::CLubeMenu* FocusMenu(XK::CLube* menus)
 
 } // namespace
 
+namespace {
+
+// "land X0 Y0 X1 Y1 panel PX PY copies N": the pixels the map's own land spans (every country's
+// box, as drawn), the turn panel's left edge and foot, and how many country copies beside the
+// map are drawn in the window.
+std::string LandLine(CGFX_Board_PC& board)
+{
+  XK::xkM44 worldToClip;
+  const XK::Viewport* viewport = board.GetViewport();
+  if (!viewport || !board.GetViewProjection(&worldToClip))
+    return "";
+  const float width = float(viewport->width), height = float(viewport->height);
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  int copies = 0;
+  for (CGFX_ContinentRecord& continent : board.continents)
+    for (CGFX_CountryRecord& record : continent.countries) {
+      XK::xkBox box;
+      if (!board.GetCountryBounds(record.lump, &box))
+        continue;
+      for (const float shift : {0.0f, board.mapWidth, -board.mapWidth}) {
+        if (shift != 0.0f && !board.CopiesShown())
+          continue;
+        float cx0 = 1e9f, cy0 = 1e9f, cx1 = -1e9f, cy1 = -1e9f;
+        for (const float x : {box.min.x, box.max.x})
+          for (const float y : {box.min.y, box.max.y})
+            for (const float z : {box.min.z, box.max.z}) {
+              XK::xkV2 p;
+              if (board.ProjectToScreen(&p, {x + shift, y, z}, worldToClip))
+                cx0 = std::min(cx0, p.x), cy0 = std::min(cy0, p.y), cx1 = std::max(cx1, p.x), cy1 = std::max(cy1, p.y);
+            }
+        if (shift == 0.0f)
+          x0 = std::min(x0, cx0), y0 = std::min(y0, cy0), x1 = std::max(x1, cx1), y1 = std::max(y1, cy1);
+        else
+          copies += cx1 > 0.0f && cx0 < width && cy1 > 0.0f && cy0 < height;
+      }
+    }
+  const CBoardFreePart free = CBoardFreePart::ForWindow(width, height);
+  return "land " + std::to_string(int(x0)) + " " + std::to_string(int(y0)) + " " + std::to_string(int(x1)) + " " +
+         std::to_string(int(y1)) + " panel " + std::to_string(int(free.beside.x1)) + " " + std::to_string(int(free.below.y0)) +
+         " copies " + std::to_string(copies) + "\n";
+}
+
+} // namespace
+
 std::string xk_InputScript_BoardViewLines(CGFX_Board_PC& board)
 {
   // A model stands on the country whose lump is its nearest such ancestor (the wrap copies hang
@@ -395,6 +440,7 @@ std::string xk_InputScript_BoardViewLines(CGFX_Board_PC& board)
   for (const CGFX_Board_PC::PlannedLabel& label : board.plannedLabels)
     if (label.layer > 0 && label.grow > 1.0f)
       lines += "grown " + std::to_string(label.record->continentIndex) + " " + std::to_string(label.record->countryIndex) + "\n";
+  lines += LandLine(board);
   if (const CGFX_Dice* dice = board.GetDice())
     for (int slot = 0; slot < CGFX_Dice::kSlots; ++slot)
       if (const CGFX_Die* die = dice->dieSlots[slot].get(); die && die->rollPlayback && die->IsOnTable())

@@ -109,7 +109,8 @@ float CBoardHudFit::Outside(float h, float x, float z, CBoardScreenRect* spread)
     if (!ProjectBoardPoint(worldToClip, m_points[i], m_width, m_height, &screen))
       return kBehind;
     const bool label = i < m_labelCount;
-    sum += std::min((label ? labelBeside : edgeBeside).Outside(screen), (label ? labelBelow : edgeBelow).Outside(screen));
+    const float beside = (label ? labelBeside : edgeBeside).Outside(screen);
+    sum += !label && m_edgesBeside ? beside : std::min(beside, (label ? labelBelow : edgeBelow).Outside(screen));
     if (spread)
       *spread = {std::min(spread->x0, screen.x), std::min(spread->y0, screen.y), std::max(spread->x1, screen.x),
                  std::max(spread->y1, screen.y)};

@@ -52,6 +52,9 @@ public:
   // corners) may reach the free part's own edge.
   void AddLabel(const XK::xkV3& point) { m_points.insert(m_points.begin() + std::ptrdiff_t(m_labelCount++), point); }
   void AddEdge(const XK::xkV3& point) { m_points.push_back(point); }
+  // The edge points keep to the part left of the panel, none below its foot: a map that wraps
+  // ends there, with nothing of it under the panel.
+  void KeepEdgesBesidePanel() { m_edgesBeside = true; }
   bool Empty() const { return m_points.empty(); }
   // The points' middle on the ground.
   XK::xkV3 Middle() const;
@@ -105,5 +108,6 @@ private:
   // Labels first, then the edges.
   std::vector<XK::xkV3> m_points;
   size_t m_labelCount = 0;
+  bool m_edgesBeside = false;
   bool m_ready = false;
 };

@@ -1,7 +1,7 @@
 // The overview framed beside the HUD: the zoomed-out camera is placed as low as it may be with
 // every country's label point (and half its badge) and the land's edges in the part of the view
 // the HUD leaves free (board_hud_fit.h), the land centred top to bottom and midway across. A map
-// that wraps round is framed on its own countries.
+// that wraps round is framed on its own countries, wholly left of the turn panel.
 
 #include <algorithm>
 
@@ -37,6 +37,9 @@ bool CGFX_Board::FitOverviewBesideHud()
           for (const float z : {box.min.z, box.max.z})
             fit.AddEdge({x, 0.0f, z});
     }
+  // A map that wraps stands whole left of the panel: its east coast never runs under it.
+  if (wrapAround)
+    fit.KeepEdgesBesidePanel();
   if (!fit.Ready() || !camera || fit.Empty()) {
     xk_Log_Printf("BOARD: the overview keeps the map's camera: no view or no countries\n");
     return false;

@@ -478,6 +478,7 @@ public:
   XK::Lump* winnerEffect = nullptr;
   std::vector<xkImage*> continentImages;
   bool wrapAround = false;
+  bool wrapCopiesShown = true;
   XK::Material* floodMaterial = nullptr;
   XK::Material* eruptionMaterial = nullptr;
   XK::Material* fixedMapMaterial = nullptr;
@@ -730,6 +731,13 @@ public:
   void ShiftWithCopies(XK::Lump* lump, float dx);
   // Every country (or the lump shifted last) back within half a map width of the home x.
   void RecentreCountries();
+  // The wrap copies (of the sea, the countries, their airfields and the map's features) show
+  // only once the camera has come down from the overview: there the whole map stands framed
+  // beside the HUD, and a copy would show the far edge's coast again beside it; the picture
+  // beyond the map's own sea is cleared to the open sea's colour. Every frame.
+  void UpdateWrapCopiesShown();
+  // Whether the copies beside the map are drawn (a map that wraps, seen from below the overview).
+  bool CopiesShown() const { return wrapAround && wrapCopiesShown; }
   void RecentreShiftedLump();
   // The copy of `to` (itself, "leftCopy" or "rightCopy") nearest the source in X; `apply` shifts
   // `to` onto that side instead and returns it.

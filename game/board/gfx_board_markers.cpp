@@ -11,6 +11,7 @@
 #include "engine/materials/material.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/queries.h"
+#include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model.h"
 #include "engine/scene/model/model_accessors.h"
@@ -435,6 +436,41 @@ void CGFX_Board::RecentreCountries()
     }
   }
   wrapShiftedLump = nullptr;
+}
+
+void CGFX_Board::UpdateWrapCopiesShown()
+{
+  // The copies appear as the camera leaves the overview's height, a tenth of the way down to
+  // the closest zoom.
+  constexpr float kShownBelow = 0.1f;
+  // The open sea as the board draws it far from any shore: the picture beyond the map's own
+  // sea, where the copies of the sea and its coasts stand hidden.
+  constexpr uint32_t kOpenSea = 0xFF113253u;
+  const CGFX_InGameCamera* camera = GetCamera();
+  if (!wrapAround || !camera)
+    return;
+  const float out = camera->GetZoomedOutHeight(), in = camera->GetZoomedInHeight();
+  wrapCopiesShown = camera->GetPosition().y < out - kShownBelow * (out - in);
+  const auto show = [this](XK::Lump* lump) {
+    if (lump)
+      wrapCopiesShown ? lump->Show() : lump->Hide();
+  };
+  if (XK::Viewport* viewport = GetViewport())
+    viewport->clearColour = kOpenSea;
+  show(BoardFindChild(background, kLeftCopyName));
+  show(BoardFindChild(background, kRightCopyName));
+  for (CGFX_ContinentRecord& continent : continents)
+    for (CGFX_CountryRecord& record : continent.countries) {
+      show(BoardFindChild(record.lump, kLeftCopyName));
+      show(BoardFindChild(record.lump, kRightCopyName));
+      // The airfield's second and third models stand on the copies, one map width either side.
+      if (record.hasAirfield) {
+        show(record.airfieldModels[1]);
+        show(record.airfieldModels[2]);
+      }
+    }
+  show(leftConnections);
+  show(rightConnections);
 }
 
 void CGFX_Board::RecentreShiftedLump()

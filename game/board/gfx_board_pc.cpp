@@ -121,6 +121,7 @@ void CGFX_Board_PC::UpdateAfterSweep()
     if (featureMarkers)
       featureMarkers->Update(CurrentGame());
     UpdateFeatureModels();
+    UpdateWrapCopiesShown();
     RecentreCountries();
     UpdateFeatureCount();
     UpdateSpecialZoom();

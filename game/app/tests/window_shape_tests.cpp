@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace WindowShapeTests {
 
@@ -91,6 +92,42 @@ TEST_F(WindowShape, AFourByThreeWindowShowsMenusAndBoardWithoutBarsTheHudAtItsEd
   EXPECT_GT(countries, 40) << "The Known World's countries";
   EXPECT_EQ(labels, countries) << "a label for every country in view";
   EXPECT_EQ(outside, "") << "labels under the HUD or off the window";
+}
+
+// The Known World at the overview a human's turn begins at, in a 1280 x 720 and a 1920 x 1080
+// window: the map's land as drawn (the report's "land" line) ends left of the turn panel's
+// left edge, and no wrap copy of a country is drawn in the window (the far coast again beside
+// the map, under the panel and below its foot). Shots "known_world_W.png".
+TEST_F(WindowShape, TheKnownWorldStandsWholeLeftOfTheTurnPanelWithoutItsWrapCopies)
+{
+  for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+    const std::string size = std::to_string(width);
+    SCOPED_TRACE(size);
+    // A fresh player for each window.
+    const std::string user = UserDir() + "_" + size;
+    fs::create_directories(user);
+    std::ofstream(fs::path(user) / "config.cfg") << "[width]\n" << width << "\n[height]\n" << height << "\n[fullscreen]\n0\n";
+    const fs::path report = fs::path(user).parent_path() / ("land_" + size + ".txt");
+    // The camera has come to rest at the overview once a country can be pointed at.
+    const std::string script = "seed 20261216\nwait_state 5\nframes 10\nkey return\nframes 10\nclick_row main 2\nframes 6\n"
+                               "click_row quick_game 1\nframes 6\npacing 0\nclick_row conquest_new 8\nwait_turn 180000\n"
+                               "point_country own " + (fs::path(user).parent_path() / "own.txt").string() + "\nreport " +
+                               report.string() + "\n" + ShotTo("land.png") + "quit\n";
+    const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + user + " -inputscript " + Script("land.txt", script));
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ScriptProblems(user), "");
+    KeepShot("land.png", "known_world_" + size + ".png");
+
+    std::ifstream in(report);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, panelLeft = 0, panelFoot = 0, copies = -1;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("land ", 0) == 0)
+        std::sscanf(line.c_str(), "land %d %d %d %d panel %d %d copies %d", &x0, &y0, &x1, &y1, &panelLeft, &panelFoot, &copies);
+    ASSERT_GT(panelLeft, 0) << "no land line in the report";
+    EXPECT_GT(x0, 0) << "the west coast in the window";
+    EXPECT_LT(x1, panelLeft) << "the east coast left of the turn panel";
+    EXPECT_EQ(copies, 0) << "wrap copies drawn beside the map";
+  }
 }
 
 } // namespace WindowShapeTests

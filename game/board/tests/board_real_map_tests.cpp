@@ -241,8 +241,8 @@ public:
 constexpr std::pair<int, int> kWindows[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {1280, 1024}, {2560, 1080}};
 
 // The overview a player's turn begins at, in windows of three shapes: every country's label point
-// and the corners of its land lie in the free part, and the land fills its rows as far as the
-// map's shape allows.
+// and the corners of its land lie in the free part (on a map that wraps, left of the panel), and
+// the land fills its rows as far as the map's shape allows.
 class OverviewTest : public RealMapTest {};
 
 
@@ -294,7 +294,9 @@ TEST_P(OverviewTest, TheOverviewShowsEveryCountryBesideTheHud)
               const bool seen = map.view.ProjectToScreen(&p, {x + shift, 0.0f, z}, worldToClip);
               if (seen)
                 x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-              if (shift == 0.0f && !(seen && free.Contains(p)))
+              // A map that wraps ends left of the panel, nothing of it below the panel either.
+              const bool inFree = seen && free.Contains(p) && !(map.view.wrapAround && p.x >= free.panelLeft);
+              if (shift == 0.0f && !inFree)
                 landOutside += " " + std::string(record.lump->name) + " (" + std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) + ")";
             }
           if (shift == 0.0f)
@@ -318,8 +320,9 @@ TEST_P(OverviewTest, TheOverviewShowsEveryCountryBesideTheHud)
     const float across = 2.0f * air + back(labelX0 - landX0) + back(landX1 - labelX1);
     const float up = 2.0f * air + back(labelY0 - landY0) + back(landY1 - labelY1);
     const float rows = float(land.size()), aspect = (landX1 - landX0) / (landY1 - landY0);
-    const float deepest = std::max(std::min(rows - up, (free.panelLeft - across) / aspect),
-                                   std::min(free.hintTop - free.panelFoot - up, (free.width - across) / aspect));
+    const float beside = std::min(rows - up, (free.panelLeft - across) / aspect);
+    const float deepest =
+        map.view.wrapAround ? beside : std::max(beside, std::min(free.hintTop - free.panelFoot - up, (free.width - across) / aspect));
     // Sea running right across the land (between islands) stays empty at any size.
     const float covered = float(std::count(land.begin(), land.end(), true)) /
                           std::max(1.0f, std::min(landY1, free.hintTop) - std::max(landY0, free.top));

@@ -1,16 +1,19 @@
 // The shipped boards drawn headless at 1280 x 720 through the PC board view, at rest after the
 // opening: every country shows its own colour at its label point, recolouring one player's
 // countries changes those and no other, a pick at every country's label point finds that
-// country, and on the map that wraps the copies beyond the edges show their countries too. The
-// shots stay beside the test binary ("board_gl_<map>.png") to be looked at.
+// country, no land lies under the turn panel, and on the map that wraps the copies beyond the
+// edges show their countries once the view comes down from the overview. The shots stay beside
+// the test binary ("board_gl_<map>.png") to be looked at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "engine/foundation/core/colour.h"
 #include "engine/scene/lump.h"
 #include "game/board/gfx_board_pc.h"
+#include "game/board/gfx_in_game_camera.h"
 #include "game/board/tests/gl/board_gl_stage.h"
 #include "testsupport/temp_dir.h"
 
@@ -78,8 +81,9 @@ protected:
       s_stage->ReleaseBoard();
   }
 
-  // Colours every country by its player and returns the label points on the picture.
-  std::vector<Probe> ColourCountries()
+  // Colours every country by its player and returns the label points on the picture (every
+  // country's, unless the view is drawn in).
+  std::vector<Probe> ColourCountries(bool allInView = true)
   {
     std::vector<Probe> probes;
     int n = 0;
@@ -92,7 +96,8 @@ protected:
           probes.push_back(probe);
       }
     }
-    EXPECT_EQ(probes.size(), size_t(n)) << "countries off the picture at rest";
+    if (allInView)
+      EXPECT_EQ(probes.size(), size_t(n)) << "countries off the picture at rest";
     return probes;
   }
 
@@ -156,12 +161,9 @@ TEST_P(BoardGlTest, APickAtEveryCountrysLabelPointFindsIt)
 
 // At rest the overview leaves the HUD's turn panel (the top right of the 1280 x 720 picture,
 // from x 948 down to y 358) over open sea: painted magenta, no country shows there. A map that
-// wraps is framed on its own width and shows its copies beyond it on both sides, under the panel
-// too; its own countries' labels keep clear of the HUD (the board tests' OverviewTest).
+// wraps is framed on its own width and shows none of its copies beside it.
 TEST_P(BoardGlTest, NoLandLiesUnderTheTurnPanel)
 {
-  if (m_board->wrapAround)
-    GTEST_SKIP() << "the map wraps";
   constexpr float kMagenta[3] = {0.9f, 0.1f, 0.9f};
   for (CGFX_ContinentRecord& continent : m_board->continents)
     for (CGFX_CountryRecord& record : continent.countries)
@@ -189,15 +191,29 @@ TEST_P(BoardGlTest, NoLandLiesUnderTheTurnPanel)
   EXPECT_GT(shown, 100);
 }
 
-// Beyond the map's edges the wrap copies show their countries' colours: every copy on the
-// picture still at least half opaque (they fade with their distance from the camera's home).
-TEST_P(BoardGlTest, WrapCopiesShowTheirCountries)
+// Come down from the overview to the map's east edge, the wrap copies beyond the edges show
+// their countries' colours: every copy on the picture still at least half opaque (they fade with
+// their distance from the camera's home).
+TEST_P(BoardGlTest, WrapCopiesShowTheirCountriesBelowTheOverview)
 {
   if (!m_board->wrapAround)
     GTEST_SKIP() << "the map does not wrap";
-  ColourCountries();
+  float east = -1e9f;
+  for (CGFX_ContinentRecord& continent : m_board->continents)
+    for (CGFX_CountryRecord& record : continent.countries) {
+      XK::xkBox box;
+      if (m_board->GetCountryBounds(record.lump, &box))
+        east = std::max(east, box.max.x);
+    }
+  CGFX_InGameCamera* camera = m_board->GetCamera();
+  camera->ZoomAbout({east, 0.0f, 0.0f}, camera->GetZoomedInHeight());
+  for (int frame = 0; frame < 1000 && !camera->UpdateTransition(1.0f, false); ++frame) {
+  }
+  camera->ApplyToLump();
+  ASSERT_TRUE(s_stage->Frame());
+  ColourCountries(false);
   Picture picture;
-  ASSERT_TRUE(s_stage->Frame(&picture));
+  ASSERT_TRUE(s_stage->Frame(&picture, ShotPath("_east")));
   int seen = 0, matching = 0;
   int n = 0;
   for (CGFX_ContinentRecord& continent : m_board->continents) {
