@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/foundation/core/text.h"
 #include "engine/images/image.h"
@@ -44,10 +45,13 @@ constexpr uint32_t kReinforcedOrange = 0xFFFF6C00u;
 // down towards the map (in proportion to the height it came down from the zoomed-out view).
 constexpr float kLabelReadableScale = 2.2f;
 constexpr float kLabelMostGrowth = 2.0f;
-// How far the digits' point lies left of and above the badge's centre, in pixels per unit of
-// label scale (measured on shots of the board): the digits then sit in the middle of the badge.
+// Half a digit's width and how far the digits' point lies above the badge's centre, in pixels
+// per unit of label scale (measured on shots of the board): the digits then sit in the middle of
+// the badge. The plate holds two digits at the full size; a longer number is written smaller so
+// that it stays inside the plate's frame.
 constexpr float kDigitsLeft = 7.5f;
 constexpr float kDigitsLift = 15.5f;
+constexpr int kDigitsAcross = 2;
 // Labels are drawn while their anchor lies within this many pixels beside the screen, and hold
 // their places among the others a little farther out.
 constexpr float kLabelDrawnMargin = 64.0f;
@@ -164,6 +168,10 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   labelPoints.clear();
   plannedLabels.clear();
   labelPlaces.clear();
+  // The screen places of the countries the pass draws no badge for, which a grown badge keeps
+  // off as well: scratch of the main thread's pass, kept so that it allocates nothing once grown.
+  static std::vector<CLabelPlace> vacantPlaces;
+  vacantPlaces.clear();
   CGame* game = CurrentGame();
   CInGamePlayer* player = CurrentPlayer();
   if (!board || continents.empty())
@@ -260,6 +268,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   const float centreX = viewport ? 0.5f * float(viewport->width) : 0.0f;
   // An ordinary label's picture, in pixels, and how far an owner's badge reaches across it.
   const float ordinarySize = 0.4f * heightScale * 128.0f;
+  const float leastHalf = kLeastBadgeShare * 0.5f * ordinarySize * kTroopBadgeSpans[0];
   const auto badgeSpan = [this](int owner) {
     const int slot = owner >= 0 && owner < kTroopIcons ? owner + 1 : 0;
     return troopIcons[slot] ? xk_Board_TroopBadgeSpan(slot) : kPlainBadgeSpan;
@@ -329,8 +338,15 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       // A frozen country's badge stands as any other: its troops are still on the board.
       const bool noted = country.GetTroops() > 0;
       const bool drawn = drawLabel && (country.GetTroops() > 0 || showZero || (turn != TURNSTATE_ATTACK && active));
-      if (!noted && !drawn)
+      if (!noted && !drawn) {
+        // A country without a badge (nobody holds it yet) still keeps a grown badge off it.
+        for (const float shift : {0.0f, mapWidth, -mapWidth}) {
+          XK::xkV2 screen;
+          if ((shift == 0.0f || CopiesShown()) && ProjectToScreen(&screen, {at.x + shift, at.y, at.z}, worldToClip))
+            vacantPlaces.push_back({screen, screen, leastHalf});
+        }
         continue;
+      }
       // The selection, the attack's source and a pulsing label are wanted twice the size of the
       // others; they grow as far as their neighbours leave room.
       float grow = 1.0f;
@@ -355,7 +371,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
       }
       const float scale = 0.4f * heightScale;
       const float copies[3] = {0.0f, mapWidth, -mapWidth};
-      for (int copy = 0; copy < (wrapAround ? 3 : 1); ++copy) {
+      for (int copy = 0; copy < (CopiesShown() ? 3 : 1); ++copy) {
         XK::xkV2 screen;
         // A copy behind the camera has no place on the screen: it is skipped.
         if (!ProjectToScreen(&screen, {at.x + copies[copy], at.y, at.z}, worldToClip))
@@ -376,12 +392,16 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
   // most a third of their width, so each stays on its own country. The places and sizes hang on
   // the anchors and owners alone, not on the selection: a selected or pulsing badge then grows
   // over its place as far as the badges about it leave room, and never covers their numbers.
-  xk_Board_FitLabels(labelPlaces.data(), labelPlaces.size(), kLeastBadgeShare * 0.5f * ordinarySize * kTroopBadgeSpans[0], kBadgeGap);
+  xk_Board_FitLabels(labelPlaces.data(), labelPlaces.size(), leastHalf, kBadgeGap);
   CLabelSpacing spacing;
   spacing.mostShift = kMostBadgeShift * kLeastBadgeShare * ordinarySize * kTroopBadgeSpans[0];
   spacing.width = viewport ? float(viewport->width) : 0.0f;
   spacing.height = viewport ? float(viewport->height) : 0.0f;
   xk_Board_SeparateLabels(labelPlaces.data(), labelPlaces.size(), spacing);
+  // A grown badge keeps off the countries without one as well, as though each held a badge of
+  // the least size: while the set-up places its first troops most countries are empty, and a
+  // lit badge would spread over them.
+  labelPlaces.insert(labelPlaces.end(), vacantPlaces.begin(), vacantPlaces.end());
   for (size_t i = 0; i < plannedLabels.size(); ++i) {
     PlannedLabel& label = plannedLabels[i];
     const float fitted = labelPlaces[i].half;
@@ -391,6 +411,7 @@ void CGFX_Board_PC::DrawCountryLabels(CBoard* board, XK::Font* font)
                      : fitted;
     label.layer = 0;
   }
+  labelPlaces.resize(plannedLabels.size());
   NoteLabelPoints();
 
   // One label of the selection is drawn as such: on a map that wraps, the copy the pointer
@@ -496,7 +517,7 @@ bool CGFX_Board_PC::NearestCopyOnScreen(const XK::xkV3& at, const XK::xkM44& wor
   const float copies[3] = {0.0f, mapWidth, -mapWidth};
   const float middle = 0.5f * float(viewport->width);
   bool found = false;
-  for (int copy = 0; copy < (wrapAround ? 3 : 1); ++copy) {
+  for (int copy = 0; copy < (CopiesShown() ? 3 : 1); ++copy) {
     XK::xkV2 point;
     if (!ProjectToScreen(&point, {at.x + copies[copy], at.y, at.z}, worldToClip))
       continue;
@@ -625,11 +646,14 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
     return;
   // The strokes are thickened by drawing the digits again a pixel to each side: thin strokes
   // of a scaled font do not read on a badge. The text hangs below and right of its point by the
-  // font's room: moved back by that, the digits sit in the middle of the badge.
-  const auto write = [font, wide, scale, x, y](uint32_t colour) {
-    XK::xk_Font_SetUniformScale(font, 1.875f * scale);
+  // font's room: moved back by that and by half its digits, the number sits in the middle of the
+  // badge.
+  const int digits = std::max(1, int(std::strlen(text)));
+  const float digitScale = scale * std::min(1.0f, float(kDigitsAcross) / float(digits));
+  const auto write = [font, wide, digitScale, digits, x, y](uint32_t colour) {
+    XK::xk_Font_SetUniformScale(font, 1.875f * digitScale);
     XK::xk_Font_SetColour(font, colour);
-    const float left = x - kDigitsLeft * scale, top = y - kDigitsLift * scale;
+    const float left = x - float(digits) * kDigitsLeft * digitScale, top = y - kDigitsLift * digitScale;
     static constexpr float kStroke[][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     for (const auto& offset : kStroke)
       XK::xk_Text_DrawAt(-1, wide, 0, font, left + offset[0], top + offset[1], 10000.0f);

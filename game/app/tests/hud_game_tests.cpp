@@ -169,7 +169,9 @@ TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClick
 
 // The pause menu's "Computer turns" row, stepped to "Fast" with the keys: the next computer's
 // turn runs its pauses at a fifth (the report's pace), the hint line says so, and the row
-// stepped back to "Normal" gives the computers their pace again.
+// stepped back to "Normal" gives the computers their pace again. When the human's turn comes
+// back after the fast turns, no country the computers moved between is still lit white, nor
+// its badge grown (only the human's own selection is drawn larger).
 TEST_F(HudGames, ComputerTurnsPlayFastFromThePauseMenuAndNormalAgain)
 {
   // Up to the top row first (wherever the focus was left), then down to "Computer turns".
@@ -181,10 +183,11 @@ TEST_F(HudGames, ComputerTurnsPlayFastFromThePauseMenuAndNormalAgain)
       keys += "key down\nframes 2\n";
     return keys + "key " + step + "\nframes 4\nkey escape\nwait_state 11 60000\nframes 4\n";
   };
-  const fs::path fast = m_dir.Path() / "fast.txt", normal = m_dir.Path() / "normal.txt";
+  const fs::path fast = m_dir.Path() / "fast.txt", normal = m_dir.Path() / "normal.txt", back = m_dir.Path() / "back.txt";
   std::string script = "seed 20261216\n" + ClassicSetUp() + "pacing 100\nclick_row classic_new 8\nwait_turn 180000\nframes 10\n";
   script += paceRow("right") + "play_turns 1 600000\nreport " + fast.string() + "\nframes 20\n" + Shot("fast.png");
-  script += "wait_turn 600000\nframes 10\n" + paceRow("left") + "play_turns 1 600000\nreport " + normal.string() + "\nquit\n";
+  script += "wait_turn 600000\nframes 10\nreport " + back.string() + "\n" + Shot("back.png") + paceRow("left") +
+            "play_turns 1 600000\nreport " + normal.string() + "\nquit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
@@ -197,6 +200,30 @@ TEST_F(HudGames, ComputerTurnsPlayFastFromThePauseMenuAndNormalAgain)
   };
   EXPECT_FLOAT_EQ(pace(fast), 0.2f) << "a computer's turn after Fast";
   EXPECT_FLOAT_EQ(pace(normal), 1.0f) << "a computer's turn after Normal";
+
+  // The human's turn after the fast ones: "draw C N R G B ..." gives each country's land colour
+  // (white is 100 100 100), "grown C N" each badge drawn larger, "selected C N" the selection.
+  std::ifstream in(back);
+  std::string white, grown, selected;
+  int countries = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string word;
+    int c = 0, n = 0;
+    if (!(fields >> word >> c >> n))
+      continue;
+    const std::string country = " " + std::to_string(c) + "/" + std::to_string(n);
+    int red = 0, green = 0, blue = 0;
+    if (word == "draw" && fields >> red >> green >> blue && ++countries && red == 100 && green == 100 && blue == 100)
+      white += country;
+    else if (word == "grown")
+      grown += country;
+    else if (word == "selected")
+      selected = country;
+  }
+  EXPECT_GT(countries, 0) << "no country's look in the report";
+  EXPECT_EQ(white, "") << "countries still lit white";
+  EXPECT_TRUE(grown.empty() || grown == selected) << "grown badges:" << grown << "; the selection:" << selected;
 }
 
 // "Save and quit" at a moment the game cannot be saved (two humans at one computer: never)
