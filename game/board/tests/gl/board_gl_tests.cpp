@@ -96,8 +96,9 @@ protected:
           probes.push_back(probe);
       }
     }
-    if (allInView)
+    if (allInView) {
       EXPECT_EQ(probes.size(), size_t(n)) << "countries off the picture at rest";
+    }
     return probes;
   }
 
