@@ -40,6 +40,21 @@ function(xk_library name)
   endif()
 endfunction()
 
+# Sources that two or more programs share, compiled once and linked into each of them:
+# xk_shared_objects(name [TEST] SOURCES ... [LIBS ...])
+# TEST compiles them as the tests' own sources are (XK_TEST_OPT, with the test framework).
+function(xk_shared_objects name)
+  cmake_parse_arguments(ARG "TEST" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  if(ARG_TEST)
+    target_link_libraries(${name} PUBLIC xk_testsupport GTest::gtest)
+    target_compile_options(${name} PRIVATE ${XK_TEST_OPT})
+  endif()
+  xk_target_defaults(${name})
+endfunction()
+
 # An area's test binary, registered test by test with CTest:
 # xk_tests(name SOURCES ... LIBS ...)
 function(xk_tests name)

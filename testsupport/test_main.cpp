@@ -7,7 +7,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include "engine/foundation/system/leak_check_options.h"
 #include "testsupport/temp_dir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return XK::kLeakCheckOptions; }
+#endif
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);

@@ -32,6 +32,7 @@
 #include "engine/foundation/files/wad.h"
 #include "engine/foundation/log/log.h"
 #include "engine/foundation/system/instance.h"
+#include "engine/foundation/system/leak_check_options.h"
 #include "engine/foundation/system/window.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/input/input.h"
@@ -220,6 +221,10 @@ void KeepDisplayDriversLoaded() {}
 #endif
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return XK::kLeakCheckOptions; }
+#endif
 
 int main(int argc, char** argv)
 {

@@ -124,8 +124,18 @@ int xk_Mem_Init(const MemorySettings* settings)
 {
     std::lock_guard lock(Lock());
     if (g_manager.state.load() != State::NotInitialised) {
-        if (settings && g_manager.state.load() != State::ShutDown)
+        if (!settings)
+            return 0;
+        // An engine started again after a shut-down (a second engine in one process) gets back
+        // what the shut-down let go; the pools were kept. Left shut down, the blocks the new
+        // engine's code frees "unless shut down" would never be freed.
+        if (g_manager.state.load() == State::ShutDown) {
             g_manager.state.store(State::ByStartUp);
+            if (xk_TempStack_Create(g_manager.tempStackSize) != MEM_MAIN_STACK)
+                XK_FATAL("Memory Manager Error", "Cannot allocate temporary memory stack");
+            CreateSizeClasses();
+        }
+        g_manager.state.store(State::ByStartUp);
         return 0;
     }
     const MemorySettings values = settings ? *settings : MemorySettings{};

@@ -6,6 +6,8 @@
 #include "platform/os/instance_guard.h"
 #include "tools/hub/tests/hub_processes.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +99,16 @@ void PutHostile(const fs::path& file, Hostile kind)
 // aborting or blocking. The account key file, read when the hub service starts, ends the start
 // with 1 naming it. A blocked read never ends: the bound of a run is five minutes, so a start slowed
 // by a loaded machine or the sanitizers still passes and a hang fails.
+// A run whose leak checker died at exit fails, saying so, whatever its exit status; a run with
+// no such line does not.
+TEST(ProgramRunOutput, TheLeakCheckersOwnFatalErrorFailsTheRun)
+{
+  EXPECT_NONFATAL_FAILURE(ExpectNoLeakCheckerFailure("tolmaran: ended with 0\nTracer caught signal 11: addr=0x100000018\n"
+                                                     "==412==LeakSanitizer has encountered a fatal error.\n"),
+                          "the leak checker itself failed at exit");
+  ExpectNoLeakCheckerFailure("tolmaran: ended with 0\n");
+}
+
 TEST_F(ProgramEntry, FilesThatAreNoFilesOrTooLargeNeitherAbortNorHangTheStart)
 {
   const int seconds = 300;

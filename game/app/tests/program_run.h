@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -57,6 +58,14 @@ inline const std::string kRunLeakCheck = " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OP
 inline const std::string kRunLeakCheck;
 #endif
 
+// The leak checker's own fatal error at the program's exit (its tracer crashing, say): a failure
+// of the run whatever its status, and no finding about the game's memory.
+inline void ExpectNoLeakCheckerFailure(const std::string& output)
+{
+  if (output.find("LeakSanitizer has encountered a fatal error") != std::string::npos)
+    ADD_FAILURE() << "the leak checker itself failed at exit";
+}
+
 // The settings file ("config.cfg" in the user folder) of a small window, 640 x 360: the software
 // rasteriser draws a quarter of the first start's pixels, so a test whose window's shape is not
 // under test runs the faster in it.
@@ -87,6 +96,7 @@ inline RunResult RunTolmaran(const std::string& display, const std::string& argu
     result.out += buffer;
   const int status = pipe ? pclose(pipe) : -1;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ExpectNoLeakCheckerFailure(result.out);
   return result;
 }
 
@@ -126,6 +136,8 @@ public:
       if (waitpid(m_pid, &raw, WNOHANG) == m_pid) {
         m_ended = true;
         m_status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::ifstream in(m_output);
+        ExpectNoLeakCheckerFailure(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
       } else if (waited >= milliseconds) {
         return false;
       } else {
@@ -137,6 +149,7 @@ public:
   }
 
 private:
+  fs::path m_output;
   pid_t m_pid = -1;
   bool m_ended = false;
   int m_status = -1;

@@ -208,4 +208,27 @@ TEST(MemShutdownDeath, PoolsAreGoneButHeapBlocksStillWork)
         ::testing::ExitedWithCode(0), "");
 }
 
+// A start after a shut-down (a second engine in one process) brings the manager back: pools and
+// the temporary stack hand out again and a freed block goes, so code that frees "unless shut
+// down" frees again. An allocation alone (a static destructor's at exit) brings nothing back.
+TEST(MemShutdownDeath, ASecondStartBringsTheManagerBack)
+{
+    EXPECT_EXIT(
+        {
+            xk_Mem_Shutdown();
+            void* late = xk_Mem_Alloc(16, 0);
+            const bool stayedDown = xk_Mem_IsShutDown();
+            const XK::MemorySettings settings{};
+            xk_Mem_Init(&settings);
+            const uint64_t blocks = xk_Mem_HeapStats().blocksNow;
+            xk_Mem_Free(late);
+            const int pool = xk_Pool_ForSize(16);
+            void* slot = xk_Pool_Alloc(pool, 0);
+            const bool ok = stayedDown && !xk_Mem_IsShutDown() && xk_Mem_HeapStats().blocksNow == blocks - 1 && slot &&
+                            xk_TempStack_Alloc(XK::MEM_MAIN_STACK, 8, 0) != nullptr;
+            std::_Exit(ok ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
