@@ -65,8 +65,13 @@ void CPlayerProfileManager::Init() {
     profile.saves.InitStorage();
     // A damaged profile or saved-games file is found (and kept aside) before anything can save
     // over it.
-    profile.saves.ReadProfile(&profile);
-    profile.saves.ReadFile();
+    // A sound profile file that holds no profile is a cleared slot: saved games still beside it
+    // were left by a clear that ended before it got to them, and go now.
+    const bool cleared = profile.saves.ReadProfile(&profile) == 0 && !profile.IsInUse();
+    if (cleared)
+      profile.saves.ClearSavedGames();
+    else
+      profile.saves.ReadFile();
     if (!profile.IsInUse()) profile.ResetToDefaults();
   }
   m_font = xk_Font_Load(kIndicatorFont, kNoFontSlot);
@@ -126,11 +131,12 @@ bool CPlayerProfileManager::PurgeProfile(int index) {
   CPlayerProfile* profile = GetProfile(index);
   if (!profile || profile == m_active) return false;
   profile->ResetToDefaults();
-  bool kept = true;
-  for (int slot = 0; slot < CSaveGameStore::kSlots; ++slot)
-    if (profile->saves.IsSlotValid(slot)) kept = profile->saves.DeleteSlot(slot) == 0 && kept;
   m_indicatorRequested = true;
-  return profile->saves.WriteProfile(*profile) == 0 && kept;
+  // The profile file goes first: once it holds no profile the slot is empty, and saved games
+  // still beside it (a run ended between the two writes) go at the next start (Init). A
+  // profile file that cannot be written leaves the slot as it was.
+  if (profile->saves.WriteProfile(*profile) != 0) return false;
+  return profile->saves.ClearSavedGames() == 0;
 }
 
 bool CPlayerProfileManager::SaveActive() {

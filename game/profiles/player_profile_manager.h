@@ -69,8 +69,9 @@ public:
   // "Player" in the running language when the platform knows no person's name.
   static std::string DefaultName();
   // Clears profile `index`, which must not be the active one: its record goes back to a new
-  // profile's (not in use), its saved games are deleted and its file is written so, and the
-  // slot reads as empty. False when it is the active one or outside 0-4 (nothing changes), or
+  // profile's (not in use) and its file is written so, then its saved-games file, sound or
+  // damaged, is replaced by one without games; the slot reads as empty. A run ended at any
+  // point leaves the slot as it was or empty (Init finishes a clear cut short). False when it is the active one or outside 0-4 (nothing changes), or
   // when the write failed (the reason is the store's LastWriteFailure).
   bool PurgeProfile(int index);
   // Writes the active profile when its name is in use; true whenever one is active.

@@ -183,13 +183,15 @@ int CSaveGameStore::ReadFile() {
   int32_t stored = 0;
   if (const int result = ReadUpTo(m_storage.get(), m_saveFile.c_str(), file.data(), file.size(), &stored)) return result;
   // The image keeps the bytes read even when they do not match: the slots they mark as saved
-  // then read as damaged.
+  // then read as damaged, and so do the slots the file held a game in when last read (a file
+  // damaged since the Load Game list was shown has that list's games, which cannot be loaded).
+  const uint16_t listed = SlotMask();
   std::memcpy(m_image.data(), file.data(), kImageSize);
   std::string damage = SizeDamage(stored, file.size());
   if (damage.empty() && !PartIntact(file.data(), 0, kImageSize)) damage = "the saved games do not match their checksum";
   if (damage.empty()) return 0;
   m_corrupt = true;
-  m_damagedSlots |= static_cast<uint16_t>(SlotMask() & ((1u << kSlots) - 1));
+  m_damagedSlots |= static_cast<uint16_t>((listed | SlotMask()) & ((1u << kSlots) - 1));
   KeepAside(m_saveFile, damage, &m_saveDamage);
   return ERR_INVALID_PARAMETER;
 }
@@ -284,6 +286,17 @@ int CSaveGameStore::DeleteSlot(int slot) {
   if (!ValidSlot(slot)) return ERR_INVALID_PARAMETER;
   m_damagedSlots = static_cast<uint16_t>(m_damagedSlots & ~(1u << slot));
   SetSlotMask(static_cast<uint16_t>(SlotMask() & ~(1u << slot)));
+  return WriteFile();
+}
+
+int CSaveGameStore::ClearSavedGames() {
+  m_image.fill(0);
+  m_damagedSlots = 0;
+  m_saveDamage = {};
+  if (!StorageReady() || !m_storage->FileExists(m_saveFile.c_str())) {
+    m_corrupt = false;
+    return StorageReady() ? 0 : ERR_FILE_NOT_FOUND;
+  }
   return WriteFile();
 }
 

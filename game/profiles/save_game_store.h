@@ -92,6 +92,9 @@ public:
   int ReadSlot(uint8_t* destination, int slot);
   // Clears the slot's mask bit (the record stays) and writes the file.
   int DeleteSlot(int slot);
+  // Replaces the saved-games file, sound or damaged, with one that holds no game (nothing is
+  // written when there is no file): 0, or 20 when it could not be replaced.
+  int ClearSavedGames();
   // Reads the file (its result ignored); then whether the slot holds a saved game that is not
   // damaged.
   bool IsSlotValid(int slot);

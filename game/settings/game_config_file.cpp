@@ -6,13 +6,13 @@
 #include "engine/script/lua_stack.h"
 #include "game/settings/picture_quality.h"
 #include "platform/os/user_file.h"
+#include "platform/os/user_file_write.h"
 
 #include <lua5.1/lua.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <system_error>
@@ -127,6 +127,7 @@ void CGameConfigFile::Read(const std::string& path)
 {
   m_path = path;
   m_fileRead = false;
+  XK::xk_Os_RemoveStaleTemporaries(std::filesystem::path(path).parent_path());  // left by killed runs
   std::string problem;
   bool tooLarge = false;
   ReaderPtr reader = OpenDiskFile(path, &problem, &tooLarge);
@@ -379,13 +380,13 @@ std::string CGameConfigFile::FormatText() const
     std::snprintf(line, sizeof line, isUnsigned ? "\n[%s]\n%llu\n" : "\n[%s]\n%lld\n", key, value);
     text += line;
   };
-  // A mode forced by a switch runs for this run only; the file keeps the one it held.
-  add("width", m_runOnly ? int(m_kept.width) : m_width);
-  add("height", m_runOnly ? int(m_kept.height) : m_height);
-  add("refresh", m_runOnly ? m_kept.refresh : m_refresh, true);
+  const DisplayModeRecord mode = FileMode();
+  add("width", int(mode.width));
+  add("height", int(mode.height));
+  add("refresh", mode.refresh, true);
   add("aa_mode", m_aaMode);
   add("depth", 32);
-  add("fullscreen", (m_runOnly ? m_kept.format != 0 : m_windowed) ? 0 : 1);
+  add("fullscreen", mode.format != 0 ? 0 : 1);
   add("reflections", m_reflections ? 1 : 0);
   add("language", m_language);
   add("quality", m_quality);
@@ -395,32 +396,31 @@ std::string CGameConfigFile::FormatText() const
   return text;
 }
 
+DisplayModeRecord CGameConfigFile::FileMode() const
+{
+  // A mode forced by a switch runs for this run only, and a mode not yet kept may be one the
+  // player cannot see: the file keeps the one it held.
+  if (m_unconfirmed)
+    return m_confirmed;
+  if (m_runOnly)
+    return m_kept;
+  return {uint32_t(m_width), uint32_t(m_height), m_refresh, m_windowed ? 1u : 0u};
+}
+
 int CGameConfigFile::Write()
 {
   if (m_path.empty())
     return -1;
   // Written whole beside the old file and renamed over it, so a failed write never leaves a
   // half-written settings file.
-  const std::string temporary = m_path + ".tmp";
   const std::string text = FormatText();
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), std::streamsize(text.size()));
-    out.flush();
-    if (!out) {
-      xk_Log_Printf("CONFIG: [%s] cannot be written\n", temporary.c_str());
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return -1;
-    }
-  }
   std::error_code error;
-  std::filesystem::rename(temporary, m_path, error);
-  if (error) {
-    xk_Log_Printf("CONFIG: [%s] cannot be replaced: %s\n", m_path.c_str(), error.message().c_str());
-    std::filesystem::remove(temporary, error);
+  if (!XK::xk_Os_ReplaceUserFile(m_path, text.data(), text.size(), &error)) {
+    m_writeFailure = error.message();
+    xk_Log_Printf("CONFIG: [%s] cannot be replaced: %s\n", m_path.c_str(), m_writeFailure.c_str());
     return -1;
   }
+  m_writeFailure.clear();
   return 0;
 }
 
@@ -429,6 +429,7 @@ int CGameConfigFile::Write()
 
 int CGameConfigFile::SavePCConfigFile(IStack&)
 {
+  const DisplayModeRecord before = FileMode();
   bool changed = false;
   if (m_pendingWindowed != m_windowed) {
     m_windowed = m_pendingWindowed;
@@ -440,6 +441,10 @@ int CGameConfigFile::SavePCConfigFile(IStack&)
     changed = true;
   }
   m_applyRequest = changed;
+  if (changed && !m_unconfirmed) {
+    m_confirmed = before;
+    m_unconfirmed = true;
+  }
   // The player's own choice of mode is kept from now on, whatever a switch forced.
   m_runOnly = m_runOnly && !changed;
   Write();
@@ -501,6 +506,7 @@ int CGameConfigFile::RevertToFallback(IStack&)
   m_currentIndex = m_pendingIndex = m_fallbackIndex;
   TakeOfferedSize(m_currentIndex);
   m_runOnly = false;
+  m_unconfirmed = false;
   Write();
   m_reverted = true;
   // The window goes back to the mode too (the application applies it and asks nothing).
@@ -508,12 +514,20 @@ int CGameConfigFile::RevertToFallback(IStack&)
   return 0;
 }
 
-int CGameConfigFile::DiscardTheoldFallbacks(IStack&)
+int CGameConfigFile::DiscardTheoldFallbacks(IStack& stream)
 {
   m_fallbackWindowed = m_windowed;
   m_fallbackIndex = m_currentIndex;
   m_reverted = false;
-  return 0;
+  // The kept mode reaches the file now; a write that fails is the player's to know (the next
+  // start would come back in the old mode): its reason, "" when written.
+  bool failed = false;
+  if (m_unconfirmed) {
+    m_unconfirmed = false;
+    failed = Write() != 0;
+  }
+  stream.PushCString(failed ? m_writeFailure.c_str() : "");
+  return 1;
 }
 
 int CGameConfigFile::PromptRezChange(IStack&)

@@ -75,6 +75,8 @@ public:
   // Writes the whole file through a temporary file and a rename: 0, or -1 when it cannot be
   // written (the old file is then left as it was).
   int Write();
+  // The display mode the file holds.
+  DisplayModeRecord FileMode() const;
   // Makes width, height and refresh a usable mode and writes the file. When no listed
   // full-screen size exists (a virtual display) it falls back to a window at the desktop
   // size and logs "Can't find a graphics mode to use" instead of ending the program.
@@ -172,6 +174,12 @@ private:
   bool m_runOnly = false;
   bool m_fileRead = false;  // Read found the file
   DisplayModeRecord m_kept;
+  // A new mode was applied and waits for the player's answer: the file keeps the mode it held
+  // (m_confirmed, format as m_kept) until the answer is to keep it, so a run ended meanwhile
+  // starts again in a mode the player has seen work.
+  bool m_unconfirmed = false;
+  DisplayModeRecord m_confirmed;
+  std::string m_writeFailure;  // why the last write failed; "" when it did not
   std::vector<DisplayModeRecord> m_adapterModes;
   std::vector<DisplayModeRecord> m_offered;
   uint32_t m_desktopWidth = 0;

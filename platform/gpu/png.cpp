@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu.h"
+#include "platform/os/user_file_write.h"
 
 namespace XK {
 namespace {
@@ -47,15 +48,7 @@ int xk_Gpu_WritePng(const std::string& path, const uint8_t* argb, uint32_t width
   Chunk(&file, "IHDR", header);
   Chunk(&file, "IDAT", packed);
   Chunk(&file, "IEND", {});
-  const std::string temporary = path + ".tmp";
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) return kGpuErrorIo;
-  const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return kGpuErrorIo;
-  }
-  return kGpuOk;
+  return xk_Os_ReplaceUserFile(path, file.data(), file.size()) ? kGpuOk : kGpuErrorIo;
 }
 
 }  // namespace XK

@@ -1,13 +1,13 @@
 #include "platform/os/settings_store.h"
 
 #include "platform/os/user_file.h"
+#include "platform/os/user_file_write.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -155,24 +155,9 @@ bool SettingsStore::WriteValue(const std::filesystem::path& file, std::string_vi
   }
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
-  const std::filesystem::path temporary = file.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    for (const std::string& line : lines) {
-      out << line << '\n';
-    }
-    out.flush();
-    if (!out) {
-      std::filesystem::remove(temporary, error);
-      return false;
-    }
-  }
-  std::filesystem::rename(temporary, file, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
+  std::string text;
+  for (const std::string& line : lines) text += line + '\n';
+  return xk_Os_ReplaceUserFile(file, text.data(), text.size());
 }
 
 std::filesystem::path SettingsStore::DefaultFile(std::string_view app) {

@@ -1,5 +1,6 @@
 #include "platform/os/user_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -20,16 +21,18 @@ std::string NotAFileKind(mode_t mode) {
   return "is not a file";
 }
 
-// Opens without waiting and checks the descriptor; -1 with `out` telling why when refused.
-int OpenChecked(const std::filesystem::path& file, int flags, UserFileRead* out) {
-  const int fd = ::open(file.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+// Opens for reading without waiting and checks the descriptor: -1 with `out` telling why when
+// refused, else the descriptor with the file's size in `size`. O_NONBLOCK stays on: it changes
+// nothing for a regular file's reads.
+int OpenChecked(const std::filesystem::path& file, UserFileRead* out, size_t* size) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     struct stat info {};
     if (error == ENOENT || error == ENOTDIR) {  // no such file, or a file where a folder belongs
       out->status = UserFileStatus::Missing;
     } else if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      out->status = UserFileStatus::NotAFile;  // a folder opened for writing, a socket
+      out->status = UserFileStatus::NotAFile;  // a socket
       out->problem = NotAFileKind(info.st_mode);
     } else {
       out->status = UserFileStatus::Unreadable;
@@ -44,17 +47,19 @@ int OpenChecked(const std::filesystem::path& file, int flags, UserFileRead* out)
     ::close(fd);
     return -1;
   }
-  // A regular file never waits: its reads and writes may block again, as usual.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *size = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
   return fd;
 }
 
-// Reads up to `size` bytes from the descriptor, which it closes.
-UserFileRead ReadAndClose(int fd, size_t size) {
+// Reads up to `cap` bytes from the descriptor, which it closes. The buffer starts at the size
+// the file had when opened (`size`), plus the byte that shows a file grown since, and grows only
+// when the file did: a small file under a large bound costs its own size, never the bound's.
+UserFileRead ReadAndClose(int fd, size_t size, size_t cap) {
   UserFileRead out;
-  out.bytes.resize(size);
+  out.bytes.resize(cap == 0 ? 0 : std::min(size, cap - 1) + 1);
   size_t have = 0;
-  while (have < out.bytes.size()) {
+  while (have < cap) {
+    if (have == out.bytes.size()) out.bytes.resize(std::min(cap, std::max<size_t>(2 * have, 4096)));
     const ssize_t got = ::read(fd, out.bytes.data() + have, out.bytes.size() - have);
     if (got == 0) break;
     if (got < 0) {
@@ -71,27 +76,31 @@ UserFileRead ReadAndClose(int fd, size_t size) {
   return out;
 }
 
+UserFileRead TooLarge(size_t limit) {
+  return {UserFileStatus::TooLarge, {}, "is larger than " + std::to_string(limit) + " bytes"};
+}
+
 } // namespace
 
 UserFileRead xk_Os_ReadUserFile(const std::filesystem::path& file, size_t limit) {
   UserFileRead out;
-  const int fd = OpenChecked(file, O_RDONLY, &out);
+  size_t size = 0;
+  const int fd = OpenChecked(file, &out, &size);
   if (fd < 0) return out;
-  const UserFileRead tooLarge{UserFileStatus::TooLarge, {}, "is larger than " + std::to_string(limit) + " bytes"};
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && static_cast<unsigned long long>(info.st_size) > limit) {
+  if (size > limit) {
     ::close(fd);
-    return tooLarge;
+    return TooLarge(limit);
   }
   // One byte past the bound at most: a file that grew meanwhile is caught.
-  out = ReadAndClose(fd, limit + 1);
-  return out.status == UserFileStatus::Read && out.bytes.size() > limit ? tooLarge : out;
+  out = ReadAndClose(fd, size, limit + 1);
+  return out.status == UserFileStatus::Read && out.bytes.size() > limit ? TooLarge(limit) : out;
 }
 
 UserFileRead xk_Os_ReadUserFileStart(const std::filesystem::path& file, size_t size) {
   UserFileRead out;
-  const int fd = OpenChecked(file, O_RDONLY, &out);
-  return fd < 0 ? out : ReadAndClose(fd, size);
+  size_t stored = 0;
+  const int fd = OpenChecked(file, &out, &stored);
+  return fd < 0 ? out : ReadAndClose(fd, stored, size);
 }
 
 std::filesystem::path xk_Os_SetAsideUserFile(const std::filesystem::path& file) {
@@ -108,21 +117,6 @@ std::filesystem::path xk_Os_SetAsideUserFile(const std::filesystem::path& file) 
     return aside;
   }
   return {};
-}
-
-int xk_Os_CreateUserFile(const std::filesystem::path& file, std::string* problem) {
-  UserFileRead refused;
-  // O_TRUNC waits for the check: a FIFO or a device must not be touched.
-  const int fd = OpenChecked(file, O_WRONLY | O_CREAT, &refused);
-  if (fd < 0 || ::ftruncate(fd, 0) != 0) {
-    if (fd >= 0) {
-      refused.problem = std::string("cannot be emptied: ") + std::strerror(errno);
-      ::close(fd);
-    }
-    if (problem) *problem = refused.problem.empty() ? "cannot be made: its folder is missing" : refused.problem;
-    return -1;
-  }
-  return fd;
 }
 
 } // namespace XK

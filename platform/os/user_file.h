@@ -40,9 +40,4 @@ UserFileRead xk_Os_ReadUserFileStart(const std::filesystem::path& file, size_t s
 // it is kept under, or "" when it could not be moved.
 std::filesystem::path xk_Os_SetAsideUserFile(const std::filesystem::path& file);
 
-// Opens the file for writing from its start (made when missing, emptied when it is a regular
-// file) without waiting: a descriptor (the caller closes it) blocking again for its writes, or
-// -1 with `problem` set as above when it is not a regular file or cannot be opened.
-int xk_Os_CreateUserFile(const std::filesystem::path& file, std::string* problem);
-
 } // namespace XK

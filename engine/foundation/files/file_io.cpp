@@ -274,6 +274,15 @@ XK::FileHandle* xk_File_Open(const char* name, const char* mode) {
   return g_functions.Fopen(name, binaryMode);
 }
 
+XK::FileHandle* xk_File_OpenDescriptor(int fd, const char* mode) {
+  FILE* stream = ::fdopen(fd, mode);
+  if (!stream) {
+    ::close(fd);
+    return nullptr;
+  }
+  return AdoptStream(stream);
+}
+
 bool xk_File_IsWriteMode(const char* mode) { return std::strpbrk(mode, "wWaA+") != nullptr; }
 
 bool xk_File_TrackSeek(XK::FileHandle* handle, long offset, int origin) {

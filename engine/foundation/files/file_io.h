@@ -101,6 +101,9 @@ void xk_Loading_Tick();
 // Opening and reading. Modes are always binary ('t' becomes 'b').
 XK::FileHandle* xk_File_Open(const char* name, const char* mode);
 XK::FileHandle* xk_File_OpenWithExtension(const char* path, const char* extension, const char* mode);
+// Wraps a descriptor the caller opened itself (which the handle then owns); null, the descriptor
+// closed, when it cannot.
+XK::FileHandle* xk_File_OpenDescriptor(int fd, const char* mode);
 int xk_File_Exists(const char* name); // 1 when the name opens for reading (archives included)
 bool xk_File_IsWriteMode(const char* mode); // 'w', 'a' or '+' anywhere in the mode
 // Moves the handle's tracked position as fseek would move the file's; false for an unknown origin.

@@ -2,9 +2,7 @@
 
 #include "engine/foundation/files/file_io.h"
 #include "engine/foundation/files/user_dir.h"
-#include "platform/os/user_file.h"
-
-#include <unistd.h>
+#include "platform/os/user_file_write.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -46,16 +44,15 @@ void OpenFile() {
   if (g_opened) return;
   g_opened = true;
   const std::string path = xk_Log_Path();
-  // Made (or emptied) only when it is a regular file: a FIFO under its name would hold the
-  // open until a reader came.
+  // A new file in the old one's place: whatever stood under the name (a FIFO that would hold
+  // the open, a link to another file) is replaced, never opened.
   std::string problem;
-  const int probe = XK::xk_Os_CreateUserFile(path, &problem);
-  if (probe < 0) {
+  const int fd = XK::xk_Os_CreateUserFile(path, &problem);
+  if (fd < 0) {
     std::fprintf(stderr, "LOG: [%s] could not be created: it %s; the run keeps no log\n", path.c_str(), problem.c_str());
     return;
   }
-  ::close(probe);
-  g_file = xk_File_Open(path.c_str(), "wb");
+  g_file = xk_File_OpenDescriptor(fd, "wb");
   if (!g_file) std::fprintf(stderr, "LOG: [%s] could not be created\n", path.c_str());
 }
 

@@ -6,6 +6,7 @@
 #include "engine/foundation/files/user_dir.h"
 #include "engine/physics/dynamics/objects/vehicles.h"
 #include "engine/physics/vehicle_tuning/tuning_local.h"
+#include "platform/os/user_file_write.h"
 
 namespace XK {
 
@@ -61,17 +62,8 @@ bool xk_VehicleTuning_Save(const xkVehicle& car, const char* name) {
   }
   if (!*base || std::strcmp(base, ".") == 0 || std::strcmp(base, "..") == 0) return false;
   const std::string path = xk_UserDir_File((std::string(base) + ".cfg").c_str());
-  const std::string temporary = path + ".tmp";
   const std::string text = SettingsText(car);
-  std::FILE* file = std::fopen(temporary.c_str(), "wt");
-  if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return xk_Os_ReplaceUserFile(path, text.data(), text.size());
 }
 
 }  // namespace XK

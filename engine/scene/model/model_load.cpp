@@ -10,6 +10,7 @@
 #include "engine/materials/material.h"
 #include "engine/scene/lump.h"
 #include "engine/scene/model/model_file.h"
+#include "platform/os/user_file_write.h"
 
 namespace XK {
 
@@ -73,16 +74,7 @@ int xk_Model_Save(char* path, Model* model, bool withEditData, bool withGeometry
   std::vector<uint8_t> bytes;
   xk_Model_Write(&bytes, model, withEditData, withGeometry);
   // Written beside the target and renamed over it, so a failed write leaves no half file.
-  const std::string temporary = target + ".tmp";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) {
-    xk_SetLastError(ERR_FILE_NOT_FOUND);
-    return ERR_FILE_NOT_FOUND;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    std::remove(temporary.c_str());
+  if (!xk_Os_ReplaceUserFile(target, bytes.data(), bytes.size())) {
     xk_SetLastError(ERR_FILE_NOT_FOUND);
     return ERR_FILE_NOT_FOUND;
   }

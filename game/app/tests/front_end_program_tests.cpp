@@ -301,6 +301,35 @@ TEST_F(Profiles, AClearedProfileLeavesItsSlotEmpty)
   EXPECT_EQ(ScriptProblems(UserDir()), "");
 }
 
+// A slot whose saved-games file is damaged is cleared whole: the profile made in it next, chosen
+// and taken to Load Game, is told of no damaged saved games, and the slot's saved-games file
+// holds no game.
+TEST_F(Profiles, ClearingASlotTakesItsDamagedSavedGamesWithIt)
+{
+  const std::string toProfiles = std::string(kToMainMenu) + "click_row main 6\nframes 10\n";
+  const std::string rename = "click_row profiles 2\nframes 4\nclick_row profiles 7\nframes 10\nclick_row profile_name 2\nframes 10\n";
+  RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
+                                                    Script("first.txt", toProfiles + rename + PointRow("profiles", 2, "named") + "quit\n"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  ASSERT_EQ(ReadRow("named").label, "Aldric") << run.out;
+  const fs::path saves = fs::path(UserDir()) / "online" / "cloud" / "game_data_2.sav";
+  std::ofstream(saves, std::ios::binary) << std::string(100, '\xAB');
+
+  const std::string second = toProfiles + "click_row profiles 2\nframes 4\nclick_row profiles 8\nwait_row fe_question 2 60000\nframes 6\n"
+                             "click_row fe_question 2\nframes 10\n" + PointRow("profiles", 2, "cleared") + rename +
+                             "click_row profiles 2\nframes 4\nclick_row profiles 6\nwait_row fe_dialog 2 60000\nframes 6\nclick_row fe_dialog 2\n"
+                             "frames 10\nclick_row profiles 9\nframes 10\nclick_row main 3\nframes 20\n" + PointRow("load_game", 1, "load") + "quit\n";
+  run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("second.txt", second));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ReadRow("cleared").label, "Empty slot") << run.out;
+  EXPECT_FALSE(ReadRow("load").label.empty()) << "Load Game was not reached\n" << run.out;
+  EXPECT_EQ(run.out.find("The saved games are damaged"), std::string::npos) << run.out;
+  std::ifstream in(saves, std::ios::binary);
+  const std::string stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(stored, std::string(100, '\xAB'));
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+}
+
 // Where the platform knows no person's name (a system account, as root), the start screen shows
 // the name a new profile takes in the player's language, and the profile made by signing in
 // takes it; a name the player gave the platform (the persona setting) stays as it is.

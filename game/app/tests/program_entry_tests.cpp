@@ -4,6 +4,7 @@
 // its box, closed with the mouse).
 #include "game/app/tests/program_run.h"
 #include "platform/os/instance_guard.h"
+#include "testsupport/planted_file.h"
 #include "tools/hub/tests/hub_processes.h"
 
 #include <gtest/gtest-spi.h>
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #ifndef XK_HUB_PROGRAM
 #error "XK_HUB_PROGRAM names the built hub"
@@ -133,9 +135,18 @@ TEST_F(ProgramEntry, FilesThatAreNoFilesOrTooLargeNeitherAbortNorHangTheStart)
                                                             Script("menu.txt", told + "wait_state 5\nframes 4\nkey return\nwait_state 6\nquit\n"),
                                       seconds, "XDG_CONFIG_HOME=" + config.string());
     EXPECT_EQ(run.status, 0) << run.out;
-    // A large log is no harm: each run starts it anew.
-    for (const char* named : {"config.cfg", "settings.cfg", c.kind == Hostile::Oversized ? "game_prof.sav" : "DUVEZA.TXT"})
-      EXPECT_NE(run.out.find(named), std::string::npos) << named << " is not named: " << run.out;
+    // The log is made anew in place of what stands there (a large log is no harm either): only a
+    // folder keeps it from being made. A profile and saved games that are no files are named as
+    // the other files are; an oversized one is damaged, and named so.
+    std::vector<std::string> named = {"config.cfg", "settings.cfg", "game_prof.sav"};
+    if (c.kind != Hostile::Oversized)
+      named.push_back("game_data.sav");
+    if (c.kind == Hostile::Folder)
+      named.push_back("DUVEZA.TXT");
+    else
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(user / "DUVEZA.TXT"))) << "the log was not made anew";
+    for (const std::string& file : named)
+      EXPECT_NE(run.out.find(file), std::string::npos) << file << " is not named: " << run.out;
 
     const fs::path key = user / "online" / "hub_account_3.key";
     PutHostile(key, c.kind);
@@ -148,6 +159,37 @@ TEST_F(ProgramEntry, FilesThatAreNoFilesOrTooLargeNeitherAbortNorHangTheStart)
       EXPECT_EQ(out.find("BadAllocation"), std::string::npos) << out;
     }
   }
+}
+
+// A new display mode waits for the player's answer before it reaches the settings file: a run
+// killed while "Keep the new display settings?" shows leaves the file with the mode it had. The
+// old temporary name of the file holds a FIFO, which is neither waited on nor written into.
+TEST_F(ProgramEntry, AKillWhileTheDisplayQuestionShowsLeavesTheModeItHad)
+{
+  const XK::Test::VirtualDisplay wide("1920x1080x24");  // a desktop with more than one mode to offer
+  ASSERT_FALSE(wide.Name().empty());
+  const fs::path user = UserDir();
+  fs::create_directories(user);
+  std::ofstream(user / "config.cfg") << "[width]\n1280\n[height]\n720\n[fullscreen]\n0\n";
+  const XK::Test::PlantedFile fifo(user / "config.cfg.tmp", XK::Test::Planted::Fifo, {});
+  const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 5\nframes 10\n" +
+                             PointRow("options", 1, "before") + "click_row options 1\nframes 6\n" + PointRow("options", 1, "chosen") +
+                             "click_row options 8\nwait_row fe_question 2 120000\nframes 10\n" + PointRow("fe_question", 2, "asked") +
+                             "frames 100000\n";
+  StartedTolmaran run(wide.Name(), "-window -userdir " + user.string() + " -inputscript " + Script("kill.txt", script),
+                      m_dir.Path() / "out.txt");
+  int status = 0;
+  ASSERT_TRUE(WaitFor(300, [&] { return fs::exists(m_dir.Path() / "asked") || run.WaitEnd(0, &status); }));
+  ASSERT_TRUE(fs::exists(m_dir.Path() / "asked")) << ReadText(m_dir.Path() / "out.txt");
+  EXPECT_EQ(ReadRow("before").value, "1280x720");
+  EXPECT_NE(ReadRow("chosen").value, "1280x720");
+  run.Signal(SIGKILL);
+  ASSERT_TRUE(run.WaitEnd(60000, &status));
+  EXPECT_TRUE(XK::Test::IsPlainFile(user / "config.cfg"));
+  const std::string text = ReadText(user / "config.cfg");
+  for (const char* kept : {"[width]\n1280\n", "[height]\n720\n", "[fullscreen]\n0\n"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept << " is not kept:\n" << text;
+  EXPECT_FALSE(fifo.WrittenInto());
 }
 
 // A relative TOLMARAN_USER_DIR is taken from the folder the program was started in, as the

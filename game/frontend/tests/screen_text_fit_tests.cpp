@@ -361,7 +361,7 @@ TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
                         "NET_GAME_ALREADY_STARTED", "NET_GAME_FULL", "NET_GAME_GONE", "NET_GAME_STALLED", "NET_HOST_BAD_FACTION",
                         "NET_LOST_SESSION", "NET_PLAYER_LEFT", "NET_PLAYER_DISCONNECTED", "SAVE_GAME_CORRUPT",
                         "SAVE_GAME_FAILED", "FE_MISSION_LOCKED", "FE_MP_ONLINE_UNAVAILABLE", "FE_NO_SAVED_GAME",
-                        "FE_PROFILE_CHOSEN", "FE_PROFILE_SAVE_FAILED", "FE_SAVED_GAME_DAMAGED", "HUD_SAVE_NOT_NOW",
+                        "FE_PROFILE_CHOSEN", "FE_PROFILE_SAVE_FAILED", "FE_DISPLAY_SAVE_FAILED", "FE_SAVED_GAME_DAMAGED", "HUD_SAVE_NOT_NOW",
                         "HUD_QUIT_RESUMED_QUESTION",
                         "KEEP_SETTINGS_QUESTION"};
   std::vector<std::string> faults;

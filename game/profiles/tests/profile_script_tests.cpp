@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "engine/input/control_wrapper.h"
 #include "engine/script/tests/script_test_support.h"
 #include "game/profiles/player_profile_manager.h"
+#include "game/profiles/save_game_store.h"
 #include "game/profiles/tests/profile_test_support.h"
 
 namespace XK {
@@ -153,6 +157,52 @@ TEST_F(ProfileScriptTest, TheSaveIndicatorRunsItsCountdownAfterASave) {
   ASSERT_TRUE(manager.SaveActive());
   manager.Update();
   EXPECT_TRUE(manager.IsSaveIndicatorShown());
+}
+
+// Clearing a slot takes its saved games with it, damaged or not, and a clear cut short between
+// its two writes (the profile file holds no profile, the saved games are still there) is
+// finished at the next start: the slot reads as empty with no saved games and nothing damaged.
+// A slot whose profile file is missing keeps its saved games (a profile saves games before its
+// file is first written).
+TEST_F(ProfileScriptTest, AClearedSlotKeepsNoSavedGamesEvenWhenCutShort) {
+  std::array<uint8_t, CSaveGameStore::kRecordSize> record{};
+  auto& files = session.sim->storage.files;
+  const std::vector<uint8_t> damaged(100, 0xAB);
+  for (const bool cutShort : {false, true}) {
+    SCOPED_TRACE(cutShort ? "cut short" : "whole");
+    files.clear();
+    CPlayerProfileManager first;
+    first.Init();
+    first.SelectProfile(0, "Keeper");
+    ASSERT_TRUE(first.SaveActive());
+    CPlayerProfile* second = first.GetProfile(1);
+    second->SetName("Aldric");
+    ASSERT_EQ(second->saves.WriteProfile(*second), 0);
+    ASSERT_EQ(second->saves.WriteSlot(record.data(), 0), 0);
+    files["game_data_2.sav"] = damaged;
+    ASSERT_EQ(first.GetProfile(2)->saves.WriteSlot(record.data(), 1), 0);  // no profile file yet
+    CPlayerProfileManager running;
+    running.Init();
+    EXPECT_TRUE(running.GetProfile(1)->saves.IsSaveCorrupt());
+    if (cutShort) {
+      CPlayerProfile* cleared = running.GetProfile(1);
+      cleared->ResetToDefaults();
+      ASSERT_EQ(cleared->saves.WriteProfile(*cleared), 0);  // the clear's first write only
+    } else {
+      ASSERT_TRUE(running.PurgeProfile(1));
+      EXPECT_FALSE(running.GetProfile(1)->saves.IsSaveCorrupt());
+    }
+    CPlayerProfileManager restarted;
+    restarted.Init();
+    CPlayerProfile* slot = restarted.GetProfile(1);
+    EXPECT_FALSE(slot->IsInUse());
+    EXPECT_FALSE(slot->saves.IsSaveCorrupt());
+    EXPECT_FALSE(slot->saves.IsSlotValid(0));
+    EXPECT_FALSE(slot->saves.IsSlotDamaged(0));
+    EXPECT_NE(files["game_data_2.sav"], damaged);
+    EXPECT_EQ(files["game_data_2-damaged.sav"], damaged) << "the damaged file was kept aside when found";
+    EXPECT_TRUE(restarted.GetProfile(2)->saves.IsSlotValid(1)) << "a slot without a profile file lost its saved game";
+  }
 }
 
 } // namespace

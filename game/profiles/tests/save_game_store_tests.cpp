@@ -366,6 +366,20 @@ TEST_F(SaveGameStoreTest, DamagedAndRefusedSlotsReadDamagedUntilReplaced) {
   EXPECT_TRUE(fresh.saves.IsSlotValid(0));
 }
 
+// A saved game listed from a sound file whose file is then replaced by a damaged one (here one
+// too large, whose first bytes mark no game) is a damaged saved game, not a missing one.
+TEST_F(SaveGameStoreTest, AListedGameWhoseFileIsDamagedSinceReadsDamaged) {
+  std::array<uint8_t, CSaveGameStore::kRecordSize> record{};
+  ASSERT_EQ(profile.saves.WriteSlot(record.data(), 0), 0);
+  CPlayerProfile listing;
+  listing.saves.InitStorage();
+  ASSERT_TRUE(listing.saves.IsSlotValid(0));
+  File(kSaveFileName) = std::vector<uint8_t>(size_t{2} << 20, 0);
+  EXPECT_TRUE(listing.saves.IsSlotDamaged(0));
+  EXPECT_FALSE(listing.saves.IsSlotValid(0));
+  EXPECT_FALSE(listing.saves.IsSlotDamaged(1)) << "a slot that held no game is no damaged game";
+}
+
 TEST_F(SaveGameStoreTest, FailedWritesAnswer20AndMarkTheStore) {
   sim->storage.refuseWrites = true;
   sim->storage.refusalReason = "No space left on device";

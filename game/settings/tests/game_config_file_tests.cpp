@@ -6,12 +6,15 @@
 #include "engine/script/lua_host.h"
 #include "engine/script/lua_stack.h"
 #include "game/settings/picture_quality.h"
+#include "testsupport/planted_file.h"
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -220,7 +223,10 @@ TEST(GameConfigFile, ScriptObjectCommitsAndReverts)
   EXPECT_FALSE(f.config.TakeApplyRequest());
   EXPECT_EQ(f.config.GetWidth(), 1920);
   EXPECT_FALSE(f.config.IsWindowed());
-  EXPECT_NE(f.dir.Read(CGameConfigFile::kFileName).find("[width]\n1920\n"), std::string::npos);
+  // Until it is kept, the file holds the mode it had: a run ended while the question shows
+  // starts again in a mode the player has seen work.
+  for (const char* kept : {"[width]\n1280\n", "[height]\n720\n", "[fullscreen]\n0\n"})
+    EXPECT_NE(f.dir.Read(CGameConfigFile::kFileName).find(kept), std::string::npos) << kept;
   // Go back: the fallback is the mode read at start, and the window is to be made again in it.
   RunScript(f.config, "config:RevertToFallback()");
   EXPECT_TRUE(f.config.IsReverted());
@@ -228,13 +234,50 @@ TEST(GameConfigFile, ScriptObjectCommitsAndReverts)
   EXPECT_TRUE(f.config.IsWindowed());
   EXPECT_EQ(f.config.GetWidth(), 1280);
   EXPECT_NE(f.dir.Read(CGameConfigFile::kFileName).find("[width]\n1280\n"), std::string::npos);
-  // Keep a new choice: it becomes the fallback.
-  RunScript(f.config, "config:SetResolution(1) config:SavePCConfigFile() config:DiscardTheoldFallbacks() "
-                      "config:SetResolution(3) config:DiscardChanges()");
+  // Keep a new choice: it becomes the fallback, and reaches the file (the answer says no failure).
+  EXPECT_EQ(RunScript(f.config, "config:SetResolution(1) config:SavePCConfigFile() return config:DiscardTheoldFallbacks()"),
+            std::vector<std::string>{""});
+  EXPECT_NE(f.dir.Read(CGameConfigFile::kFileName).find("[width]\n1024\n"), std::string::npos);
+  RunScript(f.config, "config:SetResolution(3) config:DiscardChanges()");
   EXPECT_FALSE(f.config.IsReverted());
   RunScript(f.config, "config:RevertToFallback()");
   EXPECT_EQ(f.config.GetWidth(), 1024);
   EXPECT_EQ(f.config.GetPendingModeIndex(), 0);
+}
+
+// A kept mode the file cannot take is the player's to know: the answer to the question gives the
+// system's reason, and the file is left as it was.
+TEST(GameConfigFile, AKeptModeTheFileCannotTakeIsTold)
+{
+  Fixture f;
+  f.modes.modes = At60({{1024, 768}, {1280, 720}, {1920, 1080}});
+  f.Load("[width]\n1280\n[height]\n720\n[refresh]\n60\n[fullscreen]\n0\n");
+  RunScript(f.config, "config:SetResolution(3) config:SavePCConfigFile()");
+  // The folder cannot be replaced by the file.
+  std::filesystem::remove(f.Path());
+  f.dir.Write(std::string(CGameConfigFile::kFileName) + "/kept", "x");
+  EXPECT_EQ(RunScript(f.config, "return config:DiscardTheoldFallbacks()"),
+            std::vector<std::string>{std::make_error_code(std::errc::is_a_directory).message()});
+  EXPECT_TRUE(std::filesystem::is_directory(f.Path()));
+}
+
+// What stands under a name the writer of the file once used for its temporary (a FIFO that would
+// hold the write, a link to another file) is neither opened nor followed.
+TEST(GameConfigFile, WhatStandsUnderATemporarysNameIsLeftAlone)
+{
+  for (const XK::Test::Planted kind : {XK::Test::Planted::Fifo, XK::Test::Planted::Link}) {
+    SCOPED_TRACE(XK::Test::PlantedName(kind));
+    Fixture f;
+    f.modes.modes = At60({{1024, 768}, {1280, 720}});
+    const std::filesystem::path victim = f.dir.Write("victim.txt", "precious");
+    const XK::Test::PlantedFile planted(f.Path() + ".tmp", kind, victim);
+    f.Load("[width]\n1280\n[height]\n720\n[refresh]\n60\n[fullscreen]\n0\n");
+    RunScript(f.config, "config:SetResolution(1) config:SavePCConfigFile() config:DiscardTheoldFallbacks()");
+    EXPECT_TRUE(XK::Test::IsPlainFile(f.Path()));
+    EXPECT_NE(f.dir.Read(CGameConfigFile::kFileName).find("[width]\n1024\n"), std::string::npos);
+    EXPECT_EQ(f.dir.Read("victim.txt"), "precious");
+    EXPECT_FALSE(planted.WrittenInto());
+  }
 }
 
 // A window no device can make (or that the desktop cannot show) would stop every start, since
@@ -298,8 +341,8 @@ TEST(GameConfigFile, ASwitchRunsItsModeOnceAndTheOptionsShowIt)
   EXPECT_TRUE(next.config.IsWindowed());
   EXPECT_EQ(next.config.GetWidth(), 1000);
 
-  // A change the player commits in the options is the player's mode from then on.
-  RunScript(f.config, "config:SetResolution(4) config:SavePCConfigFile()");
+  // A change the player commits in the options and keeps is the player's mode from then on.
+  RunScript(f.config, "config:SetResolution(4) config:SavePCConfigFile() config:DiscardTheoldFallbacks()");
   text = f.dir.Read(CGameConfigFile::kFileName);
   EXPECT_NE(text.find("[width]\n1920\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[fullscreen]\n1\n"), std::string::npos) << text;
@@ -334,7 +377,7 @@ TEST(GameConfigFile, AWindowAsLargeAsTheOnlyListedModeCanGoBackToTheFirstStartWi
     f.Load("[width]\n1920\n[height]\n1080\n[fullscreen]\n0\n");
     EXPECT_EQ(offered(f.config), c.offered);
     EXPECT_EQ(f.config.GetCurrentModeIndex(), 1);
-    RunScript(f.config, "config:SetResolution(1) config:SavePCConfigFile()");
+    RunScript(f.config, "config:SetResolution(1) config:SavePCConfigFile() config:DiscardTheoldFallbacks()");
     EXPECT_EQ(std::to_string(f.config.GetWidth()) + "x" + std::to_string(f.config.GetHeight()), c.offered[0]);
     Fixture next;
     next.modes = f.modes;

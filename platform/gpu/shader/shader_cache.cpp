@@ -3,12 +3,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "platform/gpu/gpu_types.h"
 #include "platform/os/user_file.h"
+#include "platform/os/user_file_write.h"
 
 namespace XK {
 namespace {
@@ -48,22 +48,8 @@ int GpuShaderCache::Store(GpuStage stage, uint64_t hash, std::string_view code) 
   std::error_code ec;
   std::filesystem::create_directories(m_folder, ec);
   const std::string path = PathOf(stage, hash);
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << Stamp(hash) << code;
-    out.flush();
-    if (!out) {
-      std::filesystem::remove(temporary, ec);
-      return kGpuErrorIo;
-    }
-  }
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    return kGpuErrorIo;
-  }
-  return kGpuOk;
+  const std::string text = Stamp(hash) + std::string(code);
+  return xk_Os_ReplaceUserFile(path, text.data(), text.size()) ? kGpuOk : kGpuErrorIo;
 }
 
 int xk_Shader_TranslateCached(const GpuShaderCache* cache, uint64_t hash, std::string_view hlsl,

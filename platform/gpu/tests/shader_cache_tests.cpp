@@ -4,6 +4,7 @@
 
 #include "platform/gpu/gpu_types.h"
 #include "platform/gpu/tests/shader_table.h"
+#include "testsupport/planted_file.h"
 #include "testsupport/temp_dir.h"
 
 namespace XK {
@@ -48,6 +49,25 @@ TEST(ShaderCache, UnwritableFolderStillTranslates) {
   EXPECT_EQ(cache.Store(GpuStage::Vertex, 1, "text"), kGpuErrorIo);
   EXPECT_EQ(xk_Shader_TranslateCached(&cache, 1, XK::Test::kQuadVertex, "vs_main", "vs_3_0", &glsl, &errors), kGpuOk);
   EXPECT_FALSE(glsl.empty());
+}
+
+// An entry's old temporary name holding a FIFO (which held the start) or a link to another file:
+// the entry is stored all the same, and nothing is written into or through what stands there.
+TEST(ShaderCache, WhatStandsUnderAnEntrysTemporaryNameIsLeftAlone) {
+  for (const XK::Test::Planted kind : {XK::Test::Planted::Fifo, XK::Test::Planted::Link}) {
+    SCOPED_TRACE(XK::Test::PlantedName(kind));
+    XK::Test::TempDir dir;
+    const GpuShaderCache cache(dir.Path().string());
+    const std::filesystem::path victim = dir.Write("victim.txt", "precious");
+    const XK::Test::PlantedFile planted(cache.PathOf(GpuStage::Vertex, 5) + ".tmp", kind, victim);
+    std::string glsl, errors, stored;
+    ASSERT_EQ(xk_Shader_TranslateCached(&cache, 5, XK::Test::kQuadVertex, "vs_main", "vs_3_0", &glsl, &errors), kGpuOk);
+    EXPECT_TRUE(XK::Test::IsPlainFile(cache.PathOf(GpuStage::Vertex, 5)));
+    ASSERT_TRUE(cache.Load(GpuStage::Vertex, 5, &stored));
+    EXPECT_EQ(stored, glsl);
+    EXPECT_EQ(dir.Read("victim.txt"), "precious");
+    EXPECT_FALSE(planted.WrittenInto());
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "platform/online/hub/hub_secret.h"
 
-#include "platform/online/local/atomic_file.h"
+#include "platform/os/user_file_write.h"
 #include "platform/online/online_host.h"
 #include "platform/os/user_file.h"
 
@@ -69,7 +69,7 @@ bool xk_Online_HubSecret(const std::filesystem::path& folder, uint32_t account, 
   }
   text += '\n';
   std::filesystem::create_directories(folder, ec);
-  return xk_Online_WriteFileAtomic(file, text.data(), text.size()) || refuse("cannot be written");
+  return xk_Os_ReplaceUserFile(file, text.data(), text.size()) || refuse("cannot be written");
 }
 
 } // namespace XK

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "platform/online/local/atomic_file.h"
+#include "platform/os/user_file_write.h"
 #include "platform/online/online_host.h"
 
 namespace XK {
@@ -120,7 +120,7 @@ OnlineCall LocalLeaderboards::UploadLeaderboardScore(uint64_t board, OnlineLeade
     if (!m_writable) {
       xk_Online_Log("ONLINE: [%s] The score for %s is not kept: the leaderboards file is in the way\n", m_file.c_str(),
                     kLeaderboardNames[board - 1]);
-    } else if (xk_Online_WriteFileAtomic(m_file, text.data(), text.size(), &error)) {
+    } else if (xk_Os_ReplaceUserFile(m_file, text.data(), text.size(), &error)) {
       m_store = std::move(changed);
       stored = true;
     } else {

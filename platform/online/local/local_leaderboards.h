@@ -5,7 +5,7 @@
 // from elsewhere may hold others); "friends" is that player alone.
 //
 // The file is read when the services start and replaced whole through a temporary file and
-// rename at every change of a score (atomic_file.h): a crash leaves the old or the new file.
+// rename at every change of a score (platform/os/user_file_write.h): a crash leaves the old or the new file.
 // A damaged file is logged with the reason, moved aside ("leaderboards.damaged.txt", or
 // ".damaged-2.txt" and so on when that name is taken) so no later write destroys it, and the
 // boards start empty. A write that fails is logged and answered as a failed upload, with the

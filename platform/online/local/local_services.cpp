@@ -1,6 +1,6 @@
 #include "platform/online/local/local_services.h"
 
-#include "platform/online/local/atomic_file.h"
+#include "platform/os/user_file_write.h"
 #include "platform/online/local/local_stats_file.h"
 #include "platform/online/online_host.h"
 
@@ -13,8 +13,8 @@ std::unique_ptr<LocalRemoteStorage> xk_Online_StartLocalFiles(uint32_t appId, On
   }
   const std::filesystem::path folder = xk_Online_UserFolder() / "online";
   auto storage = std::make_unique<LocalRemoteStorage>(folder / "cloud");
-  xk_Online_RemoveStaleTemporaries(folder / "cloud");
-  xk_Online_RemoveStaleTemporaries(folder);
+  xk_Os_RemoveStaleTemporaries(folder / "cloud");
+  xk_Os_RemoveStaleTemporaries(folder);
   const std::filesystem::path statsFile = folder / "stats.txt";
   stats->SetAppId(appId);
   stats->load = [statsFile](OnlineStatsSnapshot* out) { return xk_Online_ReadStatsFile(statsFile, out); };

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/online/local/atomic_file.h"
+#include "platform/os/user_file_write.h"
 #include "platform/online/online_host.h"
 #include "platform/os/user_file.h"
 
@@ -75,7 +75,7 @@ bool xk_Online_WriteStatsFile(const std::filesystem::path& file, const OnlineSta
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   const std::string text = xk_Online_FormatStats(values);
-  return xk_Online_WriteFileAtomic(file, text.data(), text.size());
+  return xk_Os_ReplaceUserFile(file, text.data(), text.size());
 }
 
 } // namespace XK

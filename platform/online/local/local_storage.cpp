@@ -1,11 +1,13 @@
 #include "platform/online/local/local_storage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <system_error>
 
-#include "platform/online/local/atomic_file.h"
+#include "platform/os/user_file_write.h"
 #include "platform/online/online_file_name.h"
+#include "platform/online/online_host.h"
 #include "platform/os/user_file.h"
 
 namespace XK {
@@ -39,7 +41,7 @@ bool LocalRemoteStorage::FileWrite(const char* name, const void* data, int32_t s
     error = std::make_error_code(std::errc::no_space_on_device);  // the budget counts as the disk
   else {
     std::filesystem::create_directories(m_folder, error);
-    xk_Online_WriteFileAtomic(m_folder / name, data, static_cast<size_t>(size), &error);
+    xk_Os_ReplaceUserFile(m_folder / name, data, static_cast<size_t>(size), &error);
   }
   m_lastWriteFailure = error ? error.message() : std::string();
   return !error;
@@ -54,8 +56,20 @@ int32_t LocalRemoteStorage::FileRead(const char* name, void* buffer, int32_t siz
 }
 
 bool LocalRemoteStorage::FileExists(const char* name) {
+  if (!xk_Online_IsValidFileName(name)) return false;
   std::error_code error;
-  return xk_Online_IsValidFileName(name) && std::filesystem::is_regular_file(m_folder / name, error);
+  const std::filesystem::file_status status = std::filesystem::status(m_folder / name, error);
+  if (std::filesystem::is_regular_file(status)) return true;
+  // A folder, a device, a FIFO or a socket under a file's name is no file: it is said once (the
+  // menus ask every frame), as for every other file of the user's folders.
+  if (std::filesystem::exists(status) && m_toldNotAFile.insert(name).second) {
+    const std::filesystem::path path = m_folder / name;
+    const std::string problem = xk_Os_ReadUserFileStart(path, 0).problem;
+    xk_Online_Log("ONLINE: [%s] %s; it is not used\n", path.c_str(), problem.c_str());
+    // Told on standard error too: the log may be what cannot be made.
+    std::fprintf(stderr, "tolmaran: %s %s; it is not used\n", path.c_str(), problem.c_str());
+  }
+  return false;
 }
 
 int32_t LocalRemoteStorage::GetFileSize(const char* name) {

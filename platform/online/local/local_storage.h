@@ -1,10 +1,11 @@
 #pragma once
 // The local backend's cloud files: one plain file per name in a folder of the user's data
-// directory, written whole through atomic replacement (atomic_file.h). Names are checked
+// directory, written whole through atomic replacement (platform/os/user_file_write.h). Names are checked
 // (online_file_name.h) before any path is made from them. The quota is a fixed budget
 // over the files' total size; a write that would pass it is refused.
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/online/online.h"
@@ -39,6 +40,7 @@ private:
   std::filesystem::path m_folder;
   uint64_t m_quota;
   std::string m_lastWriteFailure;
+  std::set<std::string> m_toldNotAFile;  // names whose non-file was logged already
 };
 
 } // namespace XK

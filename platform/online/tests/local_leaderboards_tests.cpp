@@ -10,6 +10,7 @@
 #include "platform/online/local/local_leaderboards.h"
 #include "platform/online/online_host.h"
 #include "platform/online/tests/online_test_support.h"
+#include "testsupport/planted_file.h"
 #include "testsupport/temp_dir.h"
 
 namespace XK {
@@ -271,6 +272,25 @@ TEST_F(LocalBoards, ScoresAreKeptInTheUserFolderAcrossRestarts) {
   EXPECT_EQ(own.userId, kSelf);
   EXPECT_EQ(own.globalRank, 2);
   EXPECT_FALSE(boards->GetDownloadedLeaderboardEntry(friends->entries, 1, &own, nullptr, 0));
+}
+
+// A FIFO or a link to another file under the name the leaderboards' writer used for its
+// temporary: the score is kept all the same, and nothing is written into or through it.
+TEST_F(LocalBoards, WhatStandsUnderATemporarysNameIsLeftAlone) {
+  const std::filesystem::path victim = m_dir.Write("victim.txt", "precious");
+  for (const XK::Test::Planted kind : {XK::Test::Planted::Fifo, XK::Test::Planted::Link}) {
+    SCOPED_TRACE(XK::Test::PlantedName(kind));
+    std::filesystem::remove_all(File().parent_path());
+    const XK::Test::PlantedFile planted(File().parent_path() / (".leaderboards.txt." + std::to_string(getpid()) + ".tmp"), kind, victim);
+    const std::optional<OnlineResult> uploaded =
+        Await(Open()->UploadLeaderboardScore(kWins, OnlineLeaderboardUpload::ForceUpdate, 4, nullptr, 0));
+    ASSERT_TRUE(uploaded);
+    EXPECT_EQ(uploaded->result, kOnlineResultOk);
+    EXPECT_TRUE(XK::Test::IsPlainFile(File()));
+    EXPECT_EQ(Listed(*Open()), (std::vector<std::pair<uint64_t, int32_t>>{{kSelf, 4}}));
+    EXPECT_EQ(m_dir.Read("victim.txt"), "precious");
+    EXPECT_FALSE(planted.WrittenInto());
+  }
 }
 
 // A damaged file: the log says so and why, the boards start empty, and the file is moved

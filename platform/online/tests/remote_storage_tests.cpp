@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "engine/foundation/core/error.h"
-#include "platform/online/local/atomic_file.h"
+#include "platform/os/user_file_write.h"
+#include "platform/online/local/local_stats_file.h"
 #include "platform/online/local/local_storage.h"
 #include "platform/online/online_backend.h"
 #include "platform/online/online_file_name.h"
 #include "platform/online/online_startup.h"
 #include "platform/online/remote_storage.h"
 #include "platform/online/sim/sim_online.h"
+#include "testsupport/planted_file.h"
 #include "testsupport/temp_dir.h"
 
 namespace XK {
@@ -65,16 +67,50 @@ TEST_F(LocalStorageTest, WholeFilesRoundTripListAndCountAgainstTheQuota) {
 }
 
 TEST_F(LocalStorageTest, OnlyTemporariesOfProcessesThatAreGoneAreSwept) {
-  const std::string live = "cloud/.game_prof.sav." + std::to_string(getpid()) + ".tmp";
+  const std::string live = "cloud/.game_prof.sav." + std::to_string(getpid()) + "-Ab12Cd.tmp";
   dir.Write(live, "writing");
-  dir.Write("cloud/.game_prof.sav.2147483600.tmp", "killed");  // no such process
-  dir.Write("cloud/.notes.tmp", "not ours");
+  // No such process: the older and the present form of a temporary's name.
+  for (const char* stale : {"cloud/.game_prof.sav.2147483600.tmp", "cloud/.game_data.sav.2147483600-xY9zQ1.tmp"})
+    dir.Write(stale, "killed");
+  for (const char* foreign : {"cloud/.notes.tmp", "cloud/.game_data.sav.2147483600-long123.tmp"}) dir.Write(foreign, "not ours");
   dir.Write("cloud/game_prof.sav", "kept");
-  xk_Online_RemoveStaleTemporaries(dir.Path() / "cloud");
+  xk_Os_RemoveStaleTemporaries(dir.Path() / "cloud");
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / live));
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "cloud/.game_prof.sav.2147483600.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "cloud/.game_data.sav.2147483600-xY9zQ1.tmp"));
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / "cloud/.notes.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "cloud/.game_data.sav.2147483600-long123.tmp"));
   EXPECT_EQ(dir.Read("cloud/game_prof.sav"), "kept");
+}
+
+// The profile and saved games (the cloud files) and the statistics, with a FIFO or a link to
+// another file under the temporary names their writers used: each file is written all the same,
+// and nothing is written into or through what stands there.
+TEST_F(LocalStorageTest, WhatStandsUnderATemporarysNameIsLeftAlone) {
+  const std::string pid = std::to_string(getpid());
+  for (const XK::Test::Planted kind : {XK::Test::Planted::Fifo, XK::Test::Planted::Link}) {
+    SCOPED_TRACE(XK::Test::PlantedName(kind));
+    const XK::Test::TempDir folder;
+    LocalRemoteStorage cloud(folder.Path() / "cloud");
+    const std::filesystem::path victim = folder.Write("victim.txt", "precious");
+    std::vector<std::unique_ptr<XK::Test::PlantedFile>> planted;
+    for (const std::string& name : std::vector<std::string>{"cloud/.game_prof.sav." + pid + ".tmp", "cloud/.game_data.sav." + pid + ".tmp", ".stats.txt." + pid + ".tmp"})
+      planted.push_back(std::make_unique<XK::Test::PlantedFile>(folder.Path() / name, kind, victim));
+    EXPECT_TRUE(cloud.FileWrite("game_prof.sav", "profile", 7));
+    EXPECT_TRUE(cloud.FileWrite("game_data.sav", "saves", 5));
+    OnlineStatsSnapshot stats;
+    stats.stats["STATS_GAMES_WON"] = 3;
+    EXPECT_TRUE(xk_Online_WriteStatsFile(folder.Path() / "stats.txt", stats));
+    for (const char* file : {"cloud/game_prof.sav", "cloud/game_data.sav", "stats.txt"})
+      EXPECT_TRUE(XK::Test::IsPlainFile(folder.Path() / file)) << file;
+    EXPECT_EQ(folder.Read("cloud/game_prof.sav"), "profile");
+    EXPECT_EQ(folder.Read("cloud/game_data.sav"), "saves");
+    OnlineStatsSnapshot read;
+    EXPECT_TRUE(xk_Online_ReadStatsFile(folder.Path() / "stats.txt", &read));
+    EXPECT_EQ(read, stats);
+    EXPECT_EQ(folder.Read("victim.txt"), "precious");
+    for (const auto& p : planted) EXPECT_FALSE(p->WrittenInto());
+  }
 }
 
 TEST_F(LocalStorageTest, BadNamesNeverReachTheDisk) {

@@ -47,17 +47,18 @@ TEST(UserFile, OnlyRegularFilesWithinTheBoundAreRead) {
   EXPECT_EQ(xk_Os_ReadUserFile(fits, 10).bytes, "0123456789");
   EXPECT_EQ(xk_Os_ReadUserFileStart(over, 4).bytes, "0123");
   EXPECT_EQ(xk_Os_ReadUserFileStart(fifo, 4).status, UserFileStatus::NotAFile);
+}
 
-  // A file made for writing: never a FIFO (the open would wait for a reader) or a folder.
-  std::string problem;
-  EXPECT_EQ(xk_Os_CreateUserFile(fifo, &problem), -1);
-  EXPECT_EQ(problem, "is a FIFO, not a file");
-  EXPECT_EQ(xk_Os_CreateUserFile(folder, &problem), -1);
-  EXPECT_EQ(problem, "is a folder, not a file");
-  const int fd = xk_Os_CreateUserFile(fits, &problem);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  EXPECT_EQ(fs::file_size(fits), 0u) << "an existing log is started anew";
+// The reader sizes its buffer by the file's size when opened: a file that holds more than that
+// size said (as one that grew since) is still read whole, or refused past its bound. The
+// system's own status file says it has no size and holds a few hundred bytes.
+TEST(UserFile, AFileLargerThanItsSizeSaidIsReadWholeOrRefused) {
+  const UserFileRead whole = xk_Os_ReadUserFile("/proc/self/status", size_t{1} << 20);
+  ASSERT_EQ(whole.status, UserFileStatus::Read) << whole.problem;
+  EXPECT_EQ(whole.bytes.rfind("Name:", 0), 0u);
+  EXPECT_EQ(whole.bytes.back(), '\n');
+  EXPECT_GT(whole.bytes.size(), 200u);
+  EXPECT_EQ(xk_Os_ReadUserFile("/proc/self/status", 100).status, UserFileStatus::TooLarge);
 }
 
 TEST(UserFile, ADamagedFileIsSetAsideNeverOverAnother) {

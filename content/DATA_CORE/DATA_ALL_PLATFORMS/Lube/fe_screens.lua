@@ -158,8 +158,16 @@ local function display_mode_back()
     end
 end
 
+-- Kept: the mode reaches the settings file only now, and a file that cannot take it says why.
+local function display_mode_keep()
+    local failure = fe_call(config, "DiscardTheoldFallbacks")
+    if failure ~= nil and failure ~= "" then
+        fe_message(tr("FE_DISPLAY_SAVE_FAILED") .. " " .. failure .. ".")
+    end
+end
+
 function make_dialogue_keepnewsettings(question, yes, no)
-    fe_question(question, function() fe_call(config, "DiscardTheoldFallbacks") end, display_mode_back, yes, no)
+    fe_question(question, display_mode_keep, display_mode_back, yes, no)
     local now = fe_game("get_time_ms")
     if now then
         Dialog.question, Dialog.deadline = question, now + KEEP_DISPLAY_MS

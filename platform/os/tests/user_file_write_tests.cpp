@@ -1,0 +1,93 @@
+// Writing the files of the user's folders: whatever stands under a temporary's name or the
+// target's (a FIFO, a link to another file, a stale file) is never opened, followed or emptied,
+// and the target ends as a regular file holding the new bytes.
+#include "platform/os/user_file_write.h"
+
+#include "testsupport/planted_file.h"
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace XK {
+namespace {
+
+namespace fs = std::filesystem;
+using XK::Test::IsPlainFile;
+using XK::Test::Planted;
+using XK::Test::PlantedFile;
+using Planteds = std::vector<std::unique_ptr<PlantedFile>>;
+
+TEST(UserFileWrite, NothingUnderATemporaryOrTheTargetsNameIsWrittenThrough) {
+  const std::string pid = std::to_string(getpid());
+  for (const Planted kind : {Planted::Fifo, Planted::Link}) {
+    SCOPED_TRACE(XK::Test::PlantedName(kind));
+    const XK::Test::TempDir dir;
+    const fs::path victim = dir.Write("victim.txt", "precious");
+    const fs::path target = dir.Path() / "config.cfg";
+    // The names writers of this program have used for their temporaries, and a second target
+    // that is itself the planted thing.
+    Planteds planted;
+    for (const std::string& name : std::vector<std::string>{"config.cfg.tmp", ".config.cfg." + pid + ".tmp", "planted.cfg"})
+      planted.push_back(std::make_unique<PlantedFile>(dir.Path() / name, kind, victim));
+
+    std::error_code failure;
+    ASSERT_TRUE(xk_Os_ReplaceUserFile(target, "new\n", 4, &failure)) << failure.message();
+    ASSERT_TRUE(xk_Os_ReplaceUserFile(dir.Path() / "planted.cfg", "other\n", 6, &failure)) << failure.message();
+    EXPECT_TRUE(IsPlainFile(target));
+    EXPECT_EQ(dir.Read("config.cfg"), "new\n");
+    EXPECT_TRUE(IsPlainFile(dir.Path() / "planted.cfg")) << "the thing under the target's name is replaced";
+    EXPECT_EQ(dir.Read("planted.cfg"), "other\n");
+    EXPECT_EQ(dir.Read("victim.txt"), "precious");
+    for (const auto& p : planted) EXPECT_FALSE(p->WrittenInto());
+  }
+}
+
+TEST(UserFileWrite, AFailedWriteKeepsTheTargetAndLeavesNoTemporary) {
+  const XK::Test::TempDir dir;
+  dir.Write("folder/inside", "x");
+  std::error_code failure;
+  EXPECT_FALSE(xk_Os_ReplaceUserFile(dir.Path() / "folder", "new", 3, &failure));
+  EXPECT_EQ(failure, std::make_error_code(std::errc::is_a_directory));
+  EXPECT_FALSE(xk_Os_ReplaceUserFile(dir.Path() / "missing" / "file", "new", 3, &failure));
+  EXPECT_EQ(failure, std::make_error_code(std::errc::no_such_file_or_directory));
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(dir.Path())) names.push_back(item.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"folder"});
+}
+
+// The log is made new in the old one's place: a FIFO would hold its open, a link would empty
+// another file; a folder cannot be replaced and is named.
+TEST(UserFileWrite, AFileWrittenAsTheRunGoesIsMadeNew) {
+  const XK::Test::TempDir dir;
+  const fs::path victim = dir.Write("victim.txt", "precious");
+  const PlantedFile fifo(dir.Path() / "fifo.txt", Planted::Fifo, victim);
+  const PlantedFile link(dir.Path() / "link.txt", Planted::Link, victim);
+  dir.Write("old.txt", "last run's lines");
+  for (const char* name : {"fifo.txt", "link.txt", "old.txt", "new.txt"}) {
+    SCOPED_TRACE(name);
+    std::string problem;
+    const int fd = xk_Os_CreateUserFile(dir.Path() / name, &problem);
+    ASSERT_GE(fd, 0) << problem;
+    EXPECT_EQ(::write(fd, "line\n", 5), 5);
+    ::close(fd);
+    EXPECT_TRUE(IsPlainFile(dir.Path() / name));
+    EXPECT_EQ(dir.Read(name), "line\n");
+  }
+  EXPECT_EQ(dir.Read("victim.txt"), "precious");
+  EXPECT_FALSE(fifo.WrittenInto());
+
+  fs::create_directories(dir.Path() / "folder");
+  std::string problem;
+  EXPECT_EQ(xk_Os_CreateUserFile(dir.Path() / "folder", &problem), -1);
+  EXPECT_EQ(problem, "is a folder, not a file");
+}
+
+} // namespace
+} // namespace XK

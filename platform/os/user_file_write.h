@@ -1,0 +1,37 @@
+#pragma once
+// Writing the files of the user's folders (the display settings, the settings store, the log, the
+// shader cache, the online layer's profiles, saved games, leaderboards and statistics) without
+// trusting what stands under their names. Every write makes its own temporary file beside the
+// target, new ("<folder>/.<name>.<pid>-XXXXXX.tmp", made with O_CREAT|O_EXCL, so a link, a FIFO
+// or a stale file under any name it might pick is never opened, followed or emptied), fills it,
+// flushes it to the disk and renames it over the target, then flushes the folder so the rename
+// is kept. A reader therefore sees the old file or the new one, whole, and whatever stood under
+// the target's name (a link included) is replaced, never written through. A temporary left by a
+// killed process is never read (its name starts with '.') and is swept by
+// xk_Os_RemoveStaleTemporaries.
+//
+// Threads: any thread; two writers of the same target leave one of the two files whole.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace XK {
+
+// Replaces the target with `size` bytes. False (target untouched, temporary removed) when a
+// step fails; `failure`, when given, then holds the system's reason (no space, read-only
+// folder, a folder under the target's name, ...).
+bool xk_Os_ReplaceUserFile(const std::filesystem::path& target, const void* data, size_t size,
+                           std::error_code* failure = nullptr);
+
+// Puts a new, empty file in the target's place and returns its descriptor open for writing
+// (the caller closes it), for a file written as the run goes (the log). -1 when it cannot,
+// `problem` then saying why after the file's name ("is a folder, not a file", "cannot be made:
+// Permission denied").
+int xk_Os_CreateUserFile(const std::filesystem::path& target, std::string* problem);
+
+// Removes the temporaries in the folder whose writing process no longer runs.
+void xk_Os_RemoveStaleTemporaries(const std::filesystem::path& folder);
+
+} // namespace XK
