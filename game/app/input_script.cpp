@@ -84,6 +84,29 @@ bool ParseInt(const std::string& text, int* out)
   return true;
 }
 
+// Whether a row's report (xk_InputScript_RowReport) has `text` in its label or its value.
+bool RowShows(const std::string& report, const std::string& text)
+{
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);)
+    if ((line.rfind("value ", 0) == 0 || line.rfind("label ", 0) == 0) && line.find(text, 6) != std::string::npos)
+      return true;
+  return false;
+}
+
+// The line after its first `words` words, without the spaces round it.
+std::string RestOfLine(const std::string& line, int words)
+{
+  std::istringstream in(line);
+  for (std::string word; words > 0 && in >> word;)
+    --words;
+  std::string rest;
+  std::getline(in, rest);
+  const size_t first = rest.find_first_not_of(" \t");
+  const size_t last = rest.find_last_not_of(" \t\r");
+  return first == std::string::npos ? std::string() : rest.substr(first, last - first + 1);
+}
+
 bool ParseKey(const std::string& text, int* out)
 {
   for (const KeyName& key : kKeyNames)
@@ -122,6 +145,19 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
       c.kind = InputScriptCommand::WaitTurn;
       c.b = kDefaultStateWaitMs;
       ok = w.size() == 1 || ParseInt(w[1], &c.b);
+    } else if (verb == "wait_turn_state" && (w.size() == 2 || w.size() == 3)) {
+      c.kind = InputScriptCommand::WaitTurnState;
+      c.b = kDefaultStateWaitMs;
+      ok = ParseInt(w[1], &c.a) && c.a >= 0 && (w.size() == 2 || ParseInt(w[2], &c.b));
+    } else if (verb == "wait_camera" && w.size() <= 2) {
+      c.kind = InputScriptCommand::WaitCamera;
+      c.b = kDefaultStateWaitMs;
+      ok = w.size() == 1 || ParseInt(w[1], &c.b);
+    } else if (verb == "wait_dice" && (w.size() == 2 || w.size() == 3) && (w[1] == "rolling" || w[1] == "still")) {
+      c.kind = InputScriptCommand::WaitDice;
+      c.a = w[1] == "rolling" ? 1 : 0;
+      c.b = kDefaultStateWaitMs;
+      ok = w.size() == 2 || ParseInt(w[2], &c.b);
     } else if (verb == "wait" && w.size() == 2) {
       c.kind = InputScriptCommand::WaitMs;
       ok = ParseInt(w[1], &c.a) && c.a >= 0;
@@ -210,6 +246,16 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
       c.text = w[1];
       c.b = kDefaultStateWaitMs;
       ok = ParseInt(w[2], &c.a) && c.a >= 1 && (w.size() == 3 || ParseInt(w[3], &c.b));
+    } else if (verb == "wait_row_clear" && (w.size() == 3 || w.size() == 4)) {
+      c.kind = InputScriptCommand::WaitRowClear;
+      c.text = w[1];
+      c.b = kDefaultStateWaitMs;
+      ok = ParseInt(w[2], &c.a) && c.a >= 1 && (w.size() == 3 || ParseInt(w[3], &c.b));
+    } else if (verb == "wait_row_text" && w.size() >= 5) {
+      c.kind = InputScriptCommand::WaitRowText;
+      c.text = w[1];
+      c.shows = RestOfLine(line, 4);
+      ok = ParseInt(w[2], &c.a) && c.a >= 1 && ParseInt(w[3], &c.b);
     } else if (verb == "report" && w.size() == 2) {
       c.kind = InputScriptCommand::Report;
       c.text = w[1];
@@ -438,6 +484,32 @@ bool CInputScript::StepCommands()
     case InputScriptCommand::WaitMs:
       done = m_host.milliseconds() - m_waitStart >= uint32_t(command.a);
       break;
+    case InputScriptCommand::WaitTurnState:
+      done = StepBoundedWait(command, m_host.humanTurnState && m_host.humanTurnState() == command.a,
+                             "no human turn in turn state " + std::to_string(command.a));
+      break;
+    case InputScriptCommand::WaitCamera:
+      done = StepBoundedWait(command, m_cameraStillFrames >= kCameraStillFrames && m_host.cameraSettled && m_host.cameraSettled(),
+                             "the board camera not at rest");
+      break;
+    case InputScriptCommand::WaitDice:
+      done = StepBoundedWait(command, m_host.diceRolling && m_host.diceRolling() == (command.a == 1),
+                             command.a == 1 ? "no die rolling" : "the dice still rolling");
+      break;
+    case InputScriptCommand::WaitRowClear: {
+      int x = 0, y = 0;
+      const bool shown = m_host.rowPoint && m_host.rowPoint(command.text, command.a, &x, &y);
+      done = StepBoundedWait(command, shown && m_host.rowReady && !m_host.rowReady(command.text, command.a),
+                             "row " + std::to_string(command.a) + " of \"" + command.text + "\" not clear");
+      break;
+    }
+    case InputScriptCommand::WaitRowText: {
+      std::string report;
+      const bool shown = m_host.rowReport && m_host.rowReport(command.text, command.a, &report);
+      done = StepBoundedWait(command, shown && RowShows(report, command.shows),
+                             "row " + std::to_string(command.a) + " of \"" + command.text + "\" not showing \"" + command.shows + "\"");
+      break;
+    }
     case InputScriptCommand::Frames:
       done = m_framesLeft-- <= 0;
       break;
@@ -502,6 +574,8 @@ bool CInputScript::StepCommands()
     default:
       break;
     }
+    if (!m_failure.empty())
+      return false;
     if (!done) {
       m_waiting = true;
       return true;
@@ -514,6 +588,13 @@ bool CInputScript::StepCommands()
       return true;
   }
   return true;
+}
+
+bool CInputScript::StepBoundedWait(const InputScriptCommand& command, bool done, const std::string& what)
+{
+  if (!done && m_host.milliseconds() - m_waitStart > uint32_t(command.b))
+    m_failure = "line " + std::to_string(command.line) + ": " + what + " in " + std::to_string(command.b) + " ms";
+  return done;
 }
 
 // Each step ends one frame: the time since the previous step is that frame's.

@@ -6,6 +6,13 @@
 //                       120000; running out fails the script)
 //   wait_turn [MS]      wait until a local human's turn waits for its player and the game
 //                       may be saved (same limit)
+//   wait_turn_state N [MS]
+//                       wait until a local human's turn is in turn state N, clicking nothing
+//                       (same limit)
+//   wait_camera [MS]    wait until the board's opening sweep is over and its camera rests where
+//                       its last flight took it, still for ten frames (same limit)
+//   wait_dice rolling|still [MS]
+//                       wait until a die rolls on the board / until none does (same limit)
 //   wait MS             wait MS engine milliseconds
 //   frames N            wait N frames
 //   key NAME            press and release a key (over two frames); NAME is return, escape, up,
@@ -39,6 +46,14 @@
 //                       row that takes the focus once the front end enables it (a game the
 //                       search found), an info line once it shows a value (a lobby's seat line
 //                       once a player sits there); at most MS engine ms, default 120000
+//   wait_row_clear SCREEN N [MS]
+//                       waits until the named screen has the focus, shows its row N and that row
+//                       is not ready as wait_row reads it (a lobby's seat line once its player
+//                       has left); same limit
+//   wait_row_text SCREEN N MS TEXT
+//                       waits until the named screen has the focus and its row N shows TEXT (the
+//                       rest of the line, spaces and all) in its label or its value, at most MS
+//                       engine ms
 //   pad N down|up       controller button N of a scripted controller
 //   shot FILE.png       writes the frame just drawn
 //   frame_times N FILE  waits N frames and writes each one's wall time (microseconds, one a
@@ -126,13 +141,14 @@ struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, HoverCountry, ClickRow, Pad, Shot,
     Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayPassive, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report,
-    Watch, Quit
+    Watch, WaitTurnState, WaitCamera, WaitDice, WaitRowClear, WaitRowText, Quit
   };
   Kind kind = Quit;
   int a = 0;
   int b = 0;
   std::string text;
   std::string file;  // point_country, point_row: where the point goes
+  std::string shows; // wait_row_text: the text the row is to show
   int line = 0;
 };
 
@@ -277,6 +293,10 @@ public:
     // without a board).
     std::function<std::array<float, 3>()> cameraPosition;
     std::function<int()> cameraState;
+    // wait_camera: whether the opening sweep is over and the camera rests at the end of its flight.
+    std::function<bool()> cameraSettled;
+    // wait_dice: whether a die rolls on the board.
+    std::function<bool()> diceRolling;
     // report: the pace of the game's deliberate pauses (0.2 while a computer's turn is skipped).
     std::function<float()> pace;
     std::function<bool()> actionSource;
@@ -305,6 +325,9 @@ private:
   bool FindTarget(const InputScriptCommand& command, int* x, int* y);
   // The commands' part of a frame's step.
   bool StepCommands();
+  // The frame of a command that waits for a state: true once `done`; false while it waits, and
+  // at its limit (the command's `b`) the script fails saying `what` was not seen.
+  bool StepBoundedWait(const InputScriptCommand& command, bool done, const std::string& what);
   // point_country's frame: true once the point is written (or the wait failed).
   // report: the line "selected C N" of the board's selected country ("" without one).
   std::string SelectedLine() const;

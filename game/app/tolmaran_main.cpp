@@ -495,6 +495,17 @@ int main(int argc, char** argv)
         const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
         return board ? board->GetCameraState() : -1;
       };
+      host.cameraSettled = [&app] {
+        CGFX* gfx = app->GetGFX();
+        CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
+        const CGFX_InGameCamera* camera = board ? board->GetCamera() : nullptr;
+        return camera && board->IsOpeningSweepDone() && board->GetCameraState() == kCameraStateResting && camera->GetProgress() == 1.0f;
+      };
+      host.diceRolling = [&app] {
+        CGFX* gfx = app->GetGFX();
+        const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
+        return board && board->GetDiceStep() != 0;
+      };
       host.focusScreen = [&frontEndMade] { return frontEndMade ? xk_InputScript_FocusScreen(frontEndMade->GetMainSystem()) : std::string(); };
       host.actionSource = [&app] {
         CGFX* gfx = app->GetGFX();

@@ -123,7 +123,8 @@ protected:
 
 // One human and two computer players: the game starts with the first player announced on the
 // hint line (screenshot "started.png"), the opening sweep runs its 3.3 s over the first frames
-// however long they took ("sweep.png" in the middle of it), the HUD's "Menu" pauses the game,
+// however long they took ("sweep.png" in the middle of it; the script waits until the camera rests
+// after it), the HUD's "Menu" pauses the game,
 // "Quit to the main menu" asks, and "Yes" leaves the game for the main menu: 11 -> 12 -> 13 ->
 // 5 -> 6, with no script error on the way.
 TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClicks)
@@ -131,7 +132,7 @@ TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClick
   SmallWindow();
   std::string script = ClassicSetUp() + "click_row classic_new 8\nwait_state 11 180000\nframes 1\n" + Shot("started.png");
   // The opening sweep runs on over the next frames, however long the first ones took.
-  script += "frames 6\n" + Shot("sweep.png") + "wait 4000\nframes 16\n";
+  script += "frames 6\n" + Shot("sweep.png") + "wait_camera 300000\n";
   script += "click_row hud 8\nwait_state 12 60000\nframes 6\n" + Shot("paused.png");
   script += "click_row pause_menu 6\nframes 6\n" + Shot("question.png") + "click_row fe_question 2\nwait_state 6 120000\nframes 10\n" +
             Shot("main.png") + "quit\n";
@@ -279,7 +280,7 @@ TEST_P(HudBattleAnimations, TheSetUpsBattleAnimationsDecideWhetherTheDiceAreThro
   std::string script = "seed 20261215\n" + ClassicSetUp() + (animations ? "" : "click_row classic_new 7\nframes 4\n");
   script += "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\n";
   script += "click_country front\nframes 10\nclick_country target\nframes 20\n" + Shot("attack_dialog.png");
-  script += "click_row attack_dialog 6\nframes 30\n" + Shot("battle.png") + "wait 3000\nframes 10\nquit\n";
+  script += "click_row attack_dialog 6\nframes 30\n" + Shot("battle.png") + "wait_dice still 120000\nframes 10\nquit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
@@ -549,7 +550,7 @@ TEST_F(HudGames, ABattleRolledUntilDecidedEndsWithItsLastDiceAndBothSidesLosses)
   const fs::path before = m_dir.Path() / "before", after = m_dir.Path() / "after", hint = m_dir.Path() / "hint";
   std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
-  script += "frames 20\nreport " + before.string() + "\nclick_row attack_dialog 7\nwait 2500\nframes 2\nreport " + after.string() + "\n";
+  script += "frames 20\nreport " + before.string() + "\nclick_row attack_dialog 7\nwait_turn_state 20 120000\nframes 2\nreport " + after.string() + "\n";
   for (const int row : {4, 5})
     script += "point_row move_after_attack_dialog " + std::to_string(row) + " " + (m_dir.Path() / ("occupy" + std::to_string(row))).string() + "\n";
   script += Shot("occupy.png") + "click_row move_after_attack_dialog 2\nframes 10\npoint_row hud 9 " + hint.string() + "\n" + Shot("hint.png") + "quit\n";
@@ -644,7 +645,7 @@ TEST_F(HudGames, AStarTradeWithNoStarsPassesByItself)
 {
   const fs::path report = m_dir.Path() / "report";
   std::string script = "seed 20261215\n" + DuelSetUp() + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
-  script += "play_passive on\nplay_to_turn_state 12 600000\nplay_to_turn_state 5 600000\nframes 10\nclick_row hud 5\nwait 3000\nframes 2\n";
+  script += "play_passive on\nplay_to_turn_state 12 600000\nplay_to_turn_state 5 600000\nframes 10\nclick_row hud 5\nwait_turn_state 10 120000\nframes 2\n";
   script += "report " + report.string() + "\n" +
             Shot("reinforce.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);
@@ -713,7 +714,7 @@ std::map<int, DieRoll> DiceRolls(const fs::path& report)
 }
 
 // The human's first battle, its dice thrown on the board: paused (Escape) while they roll, they
-// stand where they were for the 1.5 s the pause menu is up, and those still rolling roll on once
+// stand where they were through the 30 frames the paused game draws, and those still rolling roll on once
 // the game resumes (shot "paused.png"); a die whose roll had played to its end stays at rest.
 // After Resume the dice are read on each of the next frames: the game's clock may take a frame
 // or more to run again (a frame can be slow on a busy machine), so the test looks for a frame
@@ -725,8 +726,8 @@ TEST_F(HudGames, PausingWhileTheDiceRollHoldsThemUntilTheGameResumes)
   const auto report = [this](const std::string& name) { return "report " + (m_dir.Path() / name).string() + "\n"; };
   std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
-  script += "frames 20\nclick_row attack_dialog 6\nwait 700\nframes 1\nkey escape\nwait_state 12 120000\nframes 2\n" + report("held") +
-            "wait 1500\nframes 1\n" + report("still") + Shot("paused.png") + "click_row pause_menu 1\nwait_state 11 120000\n";
+  script += "frames 20\nclick_row attack_dialog 6\nwait_dice rolling 60000\nframes 1\nkey escape\nwait_state 12 120000\nframes 2\n" +
+            report("held") + "frames 30\n" + report("still") + Shot("paused.png") + "click_row pause_menu 1\nwait_state 11 120000\n";
   for (int look = 0; look < kResumedLooks; ++look)
     script += "frames 1\n" + report("resumed" + std::to_string(look));
   script += "quit\n";
@@ -758,30 +759,23 @@ TEST_F(HudGames, PausingWhileTheDiceRollHoldsThemUntilTheGameResumes)
 // A computer player's map-feature zoom says what happens on the HUD's hint line, after its name,
 // in the language that runs. World Conquest on Cinder Isles (the map row stepped twice), seeded so
 // that a computer moves first: once the capitals stand, its turn opens with the volcano's roll,
-// whose zoom the line names while the camera flies there (point_row reads the line every 0.4 s;
-// shot "volcano.png").
+// whose zoom the line names while the camera flies there (the script waits for the caption on the
+// line, then reads it; shot "volcano.png").
 class HudZoomCaptions : public HudGames, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
 TEST_P(HudZoomCaptions, AComputersVolcanoZoomIsCaptionedOnTheHintLine)
 {
   const auto [language, caption] = GetParam();
+  const fs::path hint = m_dir.Path() / "hint";
   std::string script = "seed 20261215\n" + SetUp(1) + "click_row conquest_new 1\nframes 4\nclick_row conquest_new 1\nframes 4\n";
   script += "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\nplay_turns 1 600000\n";
-  for (int look = 0; look < 30; ++look)
-    script += "point_row hud 9 " + (m_dir.Path() / ("hint" + std::to_string(look))).string() + "\nwait 400\nframes 1\n";
-  script += Shot("volcano.png") + "quit\n";
+  script += "wait_row_text hud 9 300000 " + std::string(caption) + "\npoint_row hud 9 " + hint.string() + "\n" + Shot("volcano.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script, language);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
   ASSERT_NE(XK::ProgramRun::LogLines(UserDir(), "a computer player)"), "") << "the human moved first";
-  std::string lines;
-  bool captioned = false;
-  for (int look = 0; look < 30; ++look) {
-    const std::string value = XK::ProgramRun::ReadRowReport(m_dir.Path() / ("hint" + std::to_string(look))).value;
-    lines += value + "\n";
-    captioned = captioned || value.find(caption) != std::string::npos;
-  }
-  EXPECT_TRUE(captioned) << lines;
+  const std::string value = XK::ProgramRun::ReadRowReport(hint).value;
+  EXPECT_NE(value.find(caption), std::string::npos) << value;
 }
 
 INSTANTIATE_TEST_SUITE_P(EnglishAndGerman, HudZoomCaptions,

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <tuple>
 
@@ -313,6 +314,98 @@ TEST(InputScript, WaitRowWaitsUntilTheRowIsReadyAndFailsAtItsLimit)
   EXPECT_FALSE(script.Step());
   EXPECT_NE(script.Failure().find("line 2: row 1 of \"mp_search\" not ready in 120000 ms"), std::string::npos) << script.Failure();
   EXPECT_FALSE(script.IsFinished());
+}
+
+// The waits for a state of the game: each reads its arguments (the limit 120000 ms unless given;
+// wait_row_text's text is the rest of its line), refuses a bad line, waits frame after frame until
+// its state shows, then goes on; a state that never comes fails the script at the limit.
+TEST(InputScript, StateWaitsGoOnOnceTheirStateShowsAndFailAtTheirLimit)
+{
+  std::vector<InputScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(xk_InputScript_Parse("wait_row_text hud 9 4000   Battle over: you lost  \nwait_dice still\n", &commands, &error)) << error;
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].kind, InputScriptCommand::WaitRowText);
+  EXPECT_EQ(commands[0].text, "hud");
+  EXPECT_EQ(commands[0].a, 9);
+  EXPECT_EQ(commands[0].b, 4000);
+  EXPECT_EQ(commands[0].shows, "Battle over: you lost");
+  EXPECT_EQ(commands[1].kind, InputScriptCommand::WaitDice);
+  EXPECT_EQ(commands[1].a, 0);
+  EXPECT_EQ(commands[1].b, 120000);
+  for (const char* line : {"wait_turn_state", "wait_turn_state x", "wait_turn_state -1", "wait_turn_state 20 soon", "wait_camera soon",
+                           "wait_camera 1 2", "wait_dice", "wait_dice moving", "wait_dice still soon", "wait_row_clear mp_lobby",
+                           "wait_row_clear mp_lobby 0", "wait_row_text hud 9 4000", "wait_row_text hud 0 4000 text",
+                           "wait_row_text hud 9 soon text"}) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(xk_InputScript_Parse(std::string("frames 1\n") + line + "\n", &commands, &error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  }
+
+  // What the host shows; each case makes its own state show.
+  struct Shown {
+    int turnState = 12;
+    bool settled = false;
+    bool rolling = false;
+    bool seatTaken = true;
+    std::string hint = "value Roll the dice\n";
+  };
+  struct Case {
+    const char* line;
+    const char* failure;
+    void (*show)(Shown&);
+  };
+  const Case cases[] = {
+      {"wait_turn_state 20 5000", "no human turn in turn state 20 in 5000 ms", [](Shown& s) { s.turnState = 20; }},
+      {"wait_camera 5000", "the board camera not at rest in 5000 ms", [](Shown& s) { s.settled = true; }},
+      {"wait_dice rolling 5000", "no die rolling in 5000 ms", [](Shown& s) { s.rolling = true; }},
+      {"wait_row_clear mp_lobby 2 5000", "row 2 of \"mp_lobby\" not clear in 5000 ms", [](Shown& s) { s.seatTaken = false; }},
+      {"wait_row_text hud 9 5000 you lost 2", "row 9 of \"hud\" not showing \"you lost 2\" in 5000 ms",
+       [](Shown& s) { s.hint = "value Battle over: you lost 2, they lost 3.\n"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    for (const bool comes : {true, false}) {
+      ASSERT_TRUE(xk_InputScript_Parse(std::string("frames 0\n") + c.line + "\n", &commands, &error)) << error;
+      uint32_t now = 0;
+      Shown shown;
+      CInputScript::Host host;
+      host.appState = [] { return 11; };
+      host.milliseconds = [&now] { return now; };
+      host.humanTurnState = [&shown] { return shown.turnState; };
+      host.cameraPosition = [] { return std::array<float, 3>{1.0f, 20.0f, 3.0f}; };
+      host.cameraSettled = [&shown] { return shown.settled; };
+      host.diceRolling = [&shown] { return shown.rolling; };
+      host.rowPoint = [](const std::string&, int, int* x, int* y) {
+        *x = *y = 5;
+        return true;
+      };
+      host.rowReady = [&shown](const std::string&, int) { return shown.seatTaken; };
+      host.rowReport = [&shown](const std::string&, int, std::string* report) {
+        *report = "row 5 5\n" + shown.hint + "label Hint\n";
+        return true;
+      };
+      CScriptedDevices devices(std::make_unique<XK::NullDevices>());
+      CInputScript script(commands, &devices, host);
+      for (int frame = 0; frame < 12; ++frame) {
+        now += 100;
+        ASSERT_TRUE(script.Step()) << script.Failure();
+      }
+      EXPECT_FALSE(script.IsFinished()) << "went on before its state showed";
+      if (comes) {
+        c.show(shown);
+        // The camera's rest is counted from the first frame it stood still: it has stood long enough.
+        EXPECT_TRUE(script.Step()) << script.Failure();
+        EXPECT_TRUE(script.IsFinished());
+      } else {
+        now = 5100;
+        EXPECT_TRUE(script.Step()) << script.Failure();
+        now = 5200;
+        EXPECT_FALSE(script.Step());
+        EXPECT_EQ(script.Failure(), std::string("line 2: ") + c.failure);
+      }
+    }
+  }
 }
 
 } // namespace

@@ -55,10 +55,10 @@ std::string LanSeeker(int port)
   return LanSearch(port) + " TOLMARAN_LAN_PORT=0";
 }
 
-// How long a player who left may still be listed in another machine's lobby (engine ms): the
-// leave reaches the host at once; a machine that vanishes without a word takes the host's
-// silence limit, ten seconds, and would still be listed.
-const char* const kGoneWithin = "wait 2000\n";
+// A player who left is gone from the host's lobby (its seat line, row 2, empty) within two
+// seconds of engine time, or the script fails: the leave reaches the host at once; a machine that
+// vanishes without a word takes the host's silence limit, ten seconds, and would still be listed.
+const char* const kGoneWithin = "wait_row_clear mp_lobby 2 2000\n";
 
 // From the start screen to the network menu (the multiplayer screen's row 2).
 const std::string kToNetworkMenu = std::string(kToMultiplayerMenu) + "click_row multiplayer 2\nframes 6\n";
@@ -291,7 +291,8 @@ TEST_F(LanLobby, TheHostLeavingClosesTheClientsLobby)
 // of searching for ever.
 TEST_F(LanLobby, ASearchWithNothingHostedEndsWithNoGamesFound)
 {
-  const std::string script = kToNetworkMenu + "click_row mp_lan 2\nframes 2\n" + client.Shot("searching.png") + "wait 4000\nframes 4\n" +
+  const std::string script = kToNetworkMenu + "click_row mp_lan 2\nframes 2\n" + client.Shot("searching.png") +
+                             "wait_row_text mp_search 1 120000 No games found.\nframes 4\n" +
                              client.Shot("nothing.png") + "click_row mp_search 6\nframes 6\nquit\n";
   const RunResult run = client.Run(script, SeekerEnvironment());
   client.KeepShots(fs::path("lan_game_shots") / "ASearchWithNothingHostedEndsWithNoGamesFound");

@@ -736,8 +736,8 @@ TEST_F(RealInput, AQuickClickOnTheTargetAfterTheSourceOpensTheBattle)
 {
   Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") + "\npoint_country target " +
         File("target") + "\nreport " + File("before") + "\nwait_file " + File("go") + " 600000\nframes 10\nreport " + File("after") +
-        "\nshot " + File("battle.png") + "\nclick_row attack_dialog 6\nwait 1500\nshot " + File("dice.png") + "\nwait 8000\nshot " +
-        File("rolled.png") + "\nreport " + File("rolled") + "\n");
+        "\nshot " + File("battle.png") + "\nclick_row attack_dialog 6\nwait_dice rolling 60000\nframes 10\nshot " + File("dice.png") +
+        "\nwait_dice still 120000\nframes 10\nshot " + File("rolled.png") + "\nreport " + File("rolled") + "\n");
   ASSERT_TRUE(WaitFor("before")) << Failure();
   const Pointed source = ReadPointed("source"), target = ReadPointed("target");
   ASSERT_GE(target.continent, 0);
@@ -921,7 +921,7 @@ TEST_F(RealInput, ThePointerOnABadgeOfTheKnownWorldSelectsItsOwnCountry)
 TEST_F(RealInput, AClickOrADragThatCannotAttackSaysWhy)
 {
   Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country idle " + File("idle") + "\nwait_file " +
-        File("clicked") + " 600000\nframes 5\npoint_row hud 9 " + File("idle_hint") + "\nshot " + File("idle.png") + "\nwait 4500\nframes 2\n" +
+        File("clicked") + " 600000\nframes 5\npoint_row hud 9 " + File("idle_hint") + "\nshot " + File("idle.png") + "\n" +
         "point_country attacker " + File("source") + "\npoint_country far " + File("far") + "\nwait_file " + File("dragged") +
         " 600000\nframes 5\npoint_row hud 9 " + File("far_hint") + "\nreport " + File("after") + "\nshot " + File("far.png") + "\n");
   ASSERT_TRUE(WaitFor("idle")) << Failure();

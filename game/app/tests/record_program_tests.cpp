@@ -342,10 +342,12 @@ int32_t RatingStatistic(const NetworkMachine& machine)
   return value;
 }
 
-// The Leaderboards screen (main menu row 8) once the uploads are through, and its shot.
+// The Leaderboards screen (main menu row 8) once the uploads are through, and its shot once its
+// first entry (row 3) shows: the board's page arrives whole.
 std::string LeaderboardShot(const NetworkMachine& machine)
 {
-  return "wait_state 6 300000\nwait 8000\nclick_row main 8\nwait 8000\n" + machine.Shot("leaderboard.png") + "quit\n";
+  return "wait_state 6 300000\nwait 8000\nclick_row main 8\nwait_row leaderboards 3 120000\nframes 4\n" + machine.Shot("leaderboard.png") +
+         "quit\n";
 }
 
 // Leaves the game by the pause menu's "Quit game", confirmed, at the player's first turn (a

@@ -118,11 +118,12 @@ TEST_F(ProgramSounds, AConquestPlaysItsTakeoverEffect)
 // A seeded Classic game whose human moves first, played until its first conquest moves its
 // troops in: every battle before has been the human's, whose conquests burst no explosion, so
 // the death sounds heard are the battles' losses, each shown at its country on the board (shot
-// "program_sound_loss.png", taken as the first loss rises from its label).
+// "program_sound_loss.png", taken as the first loss rises from its label, a few frames after the
+// roll: the battles are unanimated).
 TEST_F(ProgramSounds, ABattlesLossesPlayTheirDeathSoundAndShowAtTheCountry)
 {
   const std::string script = "seed 1\n" + StartClassicGameScript() + "play_to_turn_state 21 900000\nclick_row attack_dialog 6\n" +
-                             "wait 900\nframes 2\n" + ShotTo("loss.png") + "play_to_turn_state 20 900000\nframes 60\nquit\n";
+                             "frames 10\n" + ShotTo("loss.png") + "play_to_turn_state 20 900000\nframes 60\nquit\n";
   const RunResult run = Play(script, 1200);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");

@@ -26,9 +26,9 @@ constexpr double kPanelLeft = kWidth - (320 + 12) * kScale, kPanelFoot = (12 + 3
 constexpr double kHintTop = kHeight - 56 * kScale;
 constexpr std::array<int, 3> kRowLit = {226, 190, 104};
 // The opening sweep counts at most a quarter of a second a frame towards its 3.3 s, then the
-// camera flies out to the overview: waited out in engine time and in frames, however slow the
+// camera flies out to the overview: waited out until the camera rests there, however slow the
 // frames are.
-constexpr const char* kOpeningFlight = "wait 4000\nframes 16\nwait 3000\nframes 12\n";
+constexpr const char* kOpeningFlight = "wait_camera 300000\n";
 
 class WindowShape : public ProgramTest {};
 
