@@ -636,6 +636,29 @@ TEST(NetworkGame, AHostLeavingWithOnePlayerLeftInPlayGivesEveryMachineTheSameWin
   }
 }
 
+// The host leaves a ranked game in which one client's player is still in play, and its session
+// closes on the client before the end of its period arrives: the client decides the game as
+// that end would have, its player the winner above the host's, and rates it so (every rating
+// 1600: it gains on the host and on the player taken out before).
+TEST(NetworkGame, AClientWhoseHostClosedTheRunningGameFirstStillNamesItsWinner) {
+  Session s;
+  s.Settle();
+  Machine& client = s[1];
+  client.network.SetRanked(true);
+  client.network.SetNetState(NETSTATE_IN_GAME);
+  for (const auto& seat : client.seats) seat->rating = 1600;
+  client.seats[2]->inGamePlayer->SetFinished();
+  xk_DD_PostNotification(s.net[1], NET_NOTIFY_SESSION_CLOSED, 0, 0);
+  client.network.Update();
+  client.network.Update();
+  const CGame& game = *client.game;
+  ASSERT_NE(game.GetWinner(), nullptr) << "no winner";
+  EXPECT_EQ(game.GetWinner(), client.seats[1]->inGamePlayer);
+  EXPECT_TRUE(client.seats[0]->inGamePlayer->RanksBelow(*client.seats[1]->inGamePlayer));
+  EXPECT_EQ(client.host.exitReason, kExitSessionClosed);
+  EXPECT_EQ(client.host.rating, 1632);
+}
+
 // The other humans are taken out as too slow (a second time-out each): the game cannot go on,
 // and the host, the one player left in play, has won it on every machine.
 TEST(NetworkGame, PlayersTakenOutAsTooSlowLeaveTheOnePlayerLeftTheWinnerEverywhere) {
