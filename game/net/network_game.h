@@ -203,6 +203,10 @@ public:
   void DecideEnd(int reason);
   // Every human of the host's machine gets its finishing place (the host left the game).
   void PlaceHostsHumans();
+  // A client whose running game the host closed by leaving it, before the host's word of the
+  // game's end came: decided and rated as that word would have: the host's humans left first
+  // and the one player left in play has won.
+  void DecideHostsLeave();
   void QuitGame() override { QuitGame(true); }
   int GetConnectionState() const override { return m_netState; }
   void RequestDisconnect() override;

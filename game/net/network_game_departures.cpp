@@ -67,3 +67,9 @@ void CNetworkGame::PlaceHostsHumans() {
   for (CSessionPlayer* seat : m_host->GetSessionPlayers())
     if (seat->member == host && !seat->IsAI() && seat->inGamePlayer) game->AssignFinishingPlace(seat->inGamePlayer);
 }
+
+void CNetworkGame::DecideHostsLeave() {
+  PlaceHostsHumans();
+  DecideEnd(kExitSessionClosed);
+  ApplyRatingChange();
+}

@@ -39,12 +39,19 @@ struct CNetworkGameEvents {
   }
 
   static int OnSessionClosed(NetContext* ctx, NetReceivedMessage* m) {
+    // A client's game still running, that this machine is not leaving, is one its host left
+    // without the end of its period reaching this machine: decided while the session still
+    // names its host.
+    CNetworkGame* client = Of(ctx);
+    const bool closedByOthers = client && !client->m_cancelling && client->m_disconnectCountdown == 0 && client->m_connected;
+    if (closedByOthers && !client->IsHost() && client->m_netState == NETSTATE_IN_GAME && client->m_host->GetLeaveReason() == kExitNone)
+      client->DecideHostsLeave();
     CNetworkGame* net = Chain(ctx, m, NET_NOTIFY_SESSION_CLOSED);
     if (!net) return 0;
     net->m_netState = NETSTATE_IDLE;
     if (net->m_cancelling) {
       net->m_cancelling = false;
-    } else if (net->m_disconnectCountdown == 0 && net->m_connected) {
+    } else if (closedByOthers) {
       net->m_host->SetExitReason(kExitSessionClosed);
     }
     net->m_Joined = false;

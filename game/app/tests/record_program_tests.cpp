@@ -370,16 +370,14 @@ std::string StayedToTheEnd(const NetworkMachine& machine)
 
 // A ranked duel of two programs over a hub: the host chooses a ranked match on the online host
 // screen, the other program finds and joins it, and one of the two leaves the game at its first
-// turn. The one who left finishes last; the game of the one who
+// turn: the client, or the host itself. The one who left finishes last; the game of the one who
 // stays ends with it the winner, as its log, its end screen's record and its profile say. Both
 // ratings (1600 at first) move by 16, the winner's up, to the World Conquest board and each
 // program's rating statistic, and both players' end-of-game scores reach the score boards; the
 // Leaderboards screen of the one who stayed (opening on the games-won board) lists the two.
 TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
 {
-  // The host's own leave through the hub still ends the client's game without a winner: its
-  // case joins this table once that end is decided alike on both machines.
-  for (const bool hostLeaves : {false}) {
+  for (const bool hostLeaves : {false, true}) {
     SCOPED_TRACE(hostLeaves ? "the host leaves" : "the client leaves");
     NetworkMachine host{"Hostess"}, client{"Guest"};
     if (host.display.Name().empty() || client.display.Name().empty())

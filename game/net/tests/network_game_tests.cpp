@@ -636,6 +636,38 @@ TEST(NetworkGame, AHostLeavingWithOnePlayerLeftInPlayGivesEveryMachineTheSameWin
   }
 }
 
+// The session of a ranked game closes on a client before the end of its period arrives. When
+// the host left it, the client decides the game as that end would have: its player the winner
+// above the host's, rated so (every rating 1600: it gains on the host and on the player taken out
+// before). When the client is leaving it itself, its leave already counted: nothing more.
+TEST(NetworkGame, AClientWhoseHostClosedTheRunningGameFirstStillNamesItsWinner) {
+  struct Case {
+    const char* name;
+    int leaving;  // this machine's own leave reason
+    bool decided;
+    int rating;
+  };
+  const Case cases[] = {{"the host left", kExitNone, true, 1632}, {"this machine leaves", kExitInvite, false, 1600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.Settle();
+    Machine& client = s[1];
+    client.network.SetRanked(true);
+    client.network.SetNetState(NETSTATE_IN_GAME);
+    for (const auto& seat : client.seats) seat->rating = 1600;
+    client.seats[2]->inGamePlayer->SetFinished();
+    if (c.leaving != kExitNone) client.application.SetExitReason(c.leaving);
+    xk_DD_PostNotification(s.net[1], NET_NOTIFY_SESSION_CLOSED, 0, 0);
+    client.network.Update();
+    client.network.Update();
+    const CGame& game = *client.game;
+    EXPECT_EQ(game.GetWinner(), c.decided ? client.seats[1]->inGamePlayer : nullptr);
+    EXPECT_EQ(client.seats[0]->inGamePlayer->GetFinishingPlace() >= 0, c.decided) << "the host's place";
+    EXPECT_EQ(client.host.rating, c.rating);
+  }
+}
+
 // The other humans are taken out as too slow (a second time-out each): the game cannot go on,
 // and the host, the one player left in play, has won it on every machine.
 TEST(NetworkGame, PlayersTakenOutAsTooSlowLeaveTheOnePlayerLeftTheWinnerEverywhere) {
