@@ -19,7 +19,9 @@ int xk_Thread_Start(void* param, void (*routine)(void*), size_t, std::thread* ou
   std::future<bool> appliedResult = applied.get_future();
   std::thread thread;
   try {
-    thread = std::thread([param, routine, nice, &applied] {
+    // The promise moves into the thread: the caller may return (and end its frame) as soon as
+    // the answer is ready, while the thread is still inside set_value.
+    thread = std::thread([param, routine, nice, applied = std::move(applied)]() mutable {
       bool ok = nice == 0 || ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), nice) == 0;
       applied.set_value(ok);
       routine(param);

@@ -379,6 +379,7 @@ TEST_F(HudGames, AFrenchClassicGamesComputersGoByTheirFactionsFrenchNames)
 // A shot of each new phase stays in "hud_game_shots/".
 TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
 {
+  SmallWindow();
   const XK::ProgramRun::RunResult run = Play(ClassicPlayedToTheEnd());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
