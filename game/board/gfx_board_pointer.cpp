@@ -43,6 +43,25 @@ bool IsChoiceConfirmed(int turn)
          turn == TURNSTATE_SELECT_CAPTURE_TERRITORY;
 }
 
+// Why an attack dragged from the player's country `from` onto `to` cannot be made: a target of
+// the player's own, a source of a single troop, a target that is not the source's neighbour
+// (RESULT_OK when it can be made, or when the drag did not start on the player's country or
+// ended where it began).
+int DragRefusal(const CBoard& board, const CCountryRef& from, const CCountryRef& to, int player)
+{
+  const CCountry* source = board.FindCountry(from);
+  const CCountry* target = board.FindCountry(to);
+  if (!source || !target || from == to || source->GetOwner() != player)
+    return RESULT_OK;
+  if (target->GetOwner() == player)
+    return RESULT_SAME_OWNER;
+  if (source->GetTroops() <= 1)
+    return RESULT_SOURCE_HAS_ONE_TROOP;
+  const std::vector<CCountryRef>& links = source->GetLinks();
+  const bool linked = std::find(links.begin(), links.end(), to) != links.end() && source->IsLinkOpen(to);
+  return linked ? RESULT_OK : RESULT_NOT_LINKED;
+}
+
 // True when the country has an open link to a country of another owner.
 bool CanAttackFrom(const CBoard& board, const CCountry& country)
 {
@@ -209,6 +228,11 @@ void CGFX_Board_PC::UpdateLeftButton()
   if (leftHeld && (releaseKnown || pressHeldFrames > 0) && MovedFrom(releasePoint, pressPoint)) {
     clickCancelled = true;
     hoverContinent = -1;
+    // An attack dragged while no drag could start (the camera framing a chosen source, a source
+    // with nothing to attack) still says why it cannot be made.
+    const CGFX_CountryRecord* released = hudPress ? nullptr : PickRecord(releasePoint);
+    if (turn == TURNSTATE_ATTACK && released)
+      refusal = DragRefusal(*board, pressCountry, {released->continentIndex, released->countryIndex}, player->GetIndex());
   }
   const bool released = leftHeld;
   const bool pressedOnHud = hudPress;
@@ -317,10 +341,9 @@ void CGFX_Board_PC::DropDrag(XK::xkV2 point, CInGamePlayer* player)
   // A candidate is always another owner's country; the hover of a slow frame may not have
   // reached it before the release, so the selection is not asked.
   // A drop anywhere but on the source or a country it may attack says why nothing happens.
-  if (record && !reachable && CCountryRef{record->continentIndex, record->countryIndex} != dragSource) {
-    const CCountry* dropped = GetCountry(record->continentIndex, record->countryIndex);
-    refusal = dropped && dropped->GetOwner() == player->GetIndex() ? RESULT_SAME_OWNER : RESULT_NOT_LINKED;
-  }
+  if (record && !reachable)
+    if (const CBoard* board = GetRulesBoard())
+      refusal = DragRefusal(*board, dragSource, {record->continentIndex, record->countryIndex}, player->GetIndex());
   if (reachable && IsCountryPickable(record->continentIndex, record->countryIndex)) {
     if (CGFX_InGameCamera* camera = GetCamera())
       camera->StoreHome();

@@ -1193,6 +1193,28 @@ TEST_F(RealInput, AProfileThatCannotBeSavedSaysWhy)
   EXPECT_GT(message.size(), std::string("The profile could not be saved. ").size() + 1) << "no reason given: " << message;
 }
 
+// An attack dragged from a source the player has clicked, while the camera frames it and its
+// targets (no drag starts then), onto an enemy country that is not its neighbour says why on the
+// hint line and opens no battle ("framed_far.png").
+TEST_F(RealInput, ADragFromAClickedSourceOntoACountryNotItsNeighbourSaysWhy)
+{
+  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") +
+        "\nwait_file " + File("clicked") + " 600000\nframes 10\npoint_country attacker " + File("framed") + "\npoint_country far " +
+        File("far") + "\nreport " + File("before") + "\nwait_file " + File("dragged") + " 600000\nframes 5\npoint_row hud 9 " +
+        File("hint") + "\nreport " + File("after") + "\nshot " + File("framed_far.png") + "\n");
+  ASSERT_TRUE(WaitFor("source")) << Failure();
+  const Pointed source = ReadPointed("source");
+  ASSERT_GE(source.continent, 0);
+  ASSERT_TRUE(ClickAt(source));
+  Touch("clicked");
+  DragPointed("before", "framed", "far", "dragged", "after");
+  if (HasFatalFailure())
+    return;
+  EXPECT_EQ(ReadReport("before").view, 2) << "the camera does not frame the clicked source\n" << Failure();
+  EXPECT_EQ(ReadRow("hint").value, "Not a neighbour: attack only a country next to the one you attack from.") << Failure();
+  EXPECT_EQ(ReadReport("after").turn, 12) << Failure();
+}
+
 // A desktop of 1920 x 1080, whose display lists that one mode.
 class RealInputOnAFullHdDesktop : public RealInput {
 protected:
