@@ -663,7 +663,7 @@ TEST_F(HudGames, AClaimStepWithNoObjectiveMetPassesByItself)
 {
   std::string script = "seed 20261215\n" + DuelSetUp() + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
   script += "play_passive on\nplay_to_turn_state 18 600000\nplay_to_turn_state 14 600000\nframes 10\nclick_row hud 5\n";
-  script += "wait_turn_state 5 300000\nquit\n";
+  script += "wait_turn_state 5 180000\nquit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
