@@ -655,6 +655,26 @@ TEST_F(HudGames, AStarTradeWithNoStarsPassesByItself)
   EXPECT_EQ(ReadTroops(report).turn, 10);
 }
 
+// The same duel, its human passive: its first turn meets an objective and claims it, its second
+// meets none. That turn's claim step has nothing to choose and passes by itself once the move
+// step's Continue ends the turn: with no other click the computer plays and the human's third
+// turn begins.
+TEST_F(HudGames, AClaimStepWithNoObjectiveMetPassesByItself)
+{
+  std::string script = "seed 20261215\n" + DuelSetUp() + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
+  script += "play_passive on\nplay_to_turn_state 18 600000\nplay_to_turn_state 14 600000\nframes 10\nclick_row hud 5\n";
+  script += "wait_turn_state 5 180000\nquit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const std::vector<int> humans = Humans();
+  ASSERT_EQ(humans.size(), 1u) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
+  // Both turns stood in the claim step; only the first claimed.
+  EXPECT_EQ(TurnStateCount(UserDir(), humans[0], 18), 2) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
+  const std::string claims = PlayerLine(humans[0], "claimed objective");
+  EXPECT_EQ(std::count(claims.begin(), claims.end(), '\n'), 1) << claims;
+}
+
 // In the attack step a click on one of the player's countries that cannot attack (a single
 // troop, or no enemy neighbour) says why on the hint line.
 TEST_F(HudGames, AClickOnACountryThatCannotAttackSaysWhy)
