@@ -69,11 +69,14 @@ protected:
     board.ChooseFeatureDialog();
     ASSERT_EQ(board.specialZoomSequence, CGFX_Board::kZoomMine);
   }
-  // One frame of the zoom with the camera's flight stepped (no application drives the camera).
+  // One frame of the zoom with the camera's flight stepped (no application drives the camera);
+  // a feature dialog is closed at once, as the HUD would (the fixture's game, never started, does
+  // not count itself a network game, which raises none).
   void ZoomFrame()
   {
     board.GetCamera()->UpdateTransition(1.0f, false);
     board.UpdateSpecialZoom();
+    board.featureDialog = 0;
   }
   // Frames until the zoom shows (`until` SPECIAL_ZOOM) or is over (bounded).
   void ZoomUntil(bool shown)
