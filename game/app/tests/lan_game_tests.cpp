@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <netinet/in.h>
@@ -594,27 +595,31 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
     EXPECT_EQ(sent.count(s), 1u) << "shown but never sent: " << s[1] << " " << s[2];
 }
 
-// The report's "land X0 Y0 X1 Y1 panel PX PY copies N" line: the map's land as drawn and the
-// turn panel's left edge; all -1 without one.
-struct LandLine {
-  int x0 = -1, y0 = -1, x1 = -1, y1 = -1, panel = -1, foot = -1, copies = -1;
-  // The troops left to place ("place P" of the report's first line).
+// What a report tells of the board: the troops left to place ("place P" of its first line), the
+// troops each country holds ("troops C N T S"), and the "land X0 Y0 X1 Y1 panel PX PY copies N"
+// line (the map's land as drawn and the turn panel's left edge, all -1 without one).
+struct BoardReport {
   int toPlace = -1;
+  std::map<std::pair<int, int>, int> troops;
+  int x0 = -1, y0 = -1, x1 = -1, y1 = -1, panel = -1, foot = -1, copies = -1;
 };
 
-LandLine ReadLand(const fs::path& report)
+BoardReport ReadBoardReport(const fs::path& report)
 {
-  LandLine land;
+  BoardReport board;
   std::ifstream in(report);
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("land ", 0) == 0)
-      std::sscanf(line.c_str(), "land %d %d %d %d panel %d %d copies %d", &land.x0, &land.y0, &land.x1, &land.y1, &land.panel, &land.foot,
-                  &land.copies);
+    int continent = 0, country = 0, held = 0;
     const size_t place = line.find(" place ");
     if (line.rfind("state ", 0) == 0 && place != std::string::npos)
-      std::sscanf(line.c_str() + place, " place %d", &land.toPlace);
+      std::sscanf(line.c_str() + place, " place %d", &board.toPlace);
+    else if (std::sscanf(line.c_str(), "troops %d %d %d", &continent, &country, &held) == 3)
+      board.troops[{continent, country}] = held;
+    else if (line.rfind("land ", 0) == 0)
+      std::sscanf(line.c_str(), "land %d %d %d %d panel %d %d copies %d", &board.x0, &board.y0, &board.x1, &board.y1, &board.panel,
+                  &board.foot, &board.copies);
   }
-  return land;
+  return board;
 }
 
 // The turn states the log traces for `player`, in order.
@@ -631,22 +636,23 @@ std::vector<int> TurnStatesOf(const NetworkMachine& machine, int player)
   return states;
 }
 
-// A game of three seats with a computer, seeded so that the client's turn begins with its mines'
-// zoom. The client clicks on the board twice while the zoom shows: the clicks place nothing and
-// the hint line says why ("hint.txt"). After the zoom its turn goes on at the overview it began
-// at ("start.txt", "after.txt": the land drawn at the same place, left of the turn panel), and
-// four clicks on its countries and the rest of its reinforcements are placed. No machine refused
-// a decision of the other, and the client's placements came back from the host (the troops left
-// to place went down to none).
+// A game of three seats with a computer, seeded so that the client's turn begins with map-feature
+// zooms (the volcano's, then its mines'). The client clicks on the board twice while a zoom
+// shows: the clicks place nothing ("zoomed.txt" and "after.txt" hold the same troops) and the
+// hint line says why ("hint.txt"). After the zooms its turn goes on at the overview it began at
+// ("start.txt", "after.txt": the land drawn at the same place, left of the turn panel), and four
+// clicks on its countries and the rest of its reinforcements are placed. No machine refused a
+// decision of the other, and the client's placements came back from the host (the troops left to
+// place went down to none).
 TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
 {
-  const fs::path start = client.dir.Path() / "start.txt", during = client.dir.Path() / "during.txt",
+  const fs::path start = client.dir.Path() / "start.txt", zoomed = client.dir.Path() / "zoomed.txt",
                  after = client.dir.Path() / "after.txt", placed = client.dir.Path() / "placed.txt", hint = client.dir.Path() / "hint.txt";
   const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "play_turns 1 600000\n" + client.WaitForShot("played.png") + "quit\n";
   std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_to_turn_state 5 600000\nwait_camera 120000\nreport " +
-                             start.string() + "\nplay_to_turn_state 23 600000\nframes 2\nmove 200 180\nclick\nframes 4\npoint_row hud 9 " +
-                             hint.string() + "\n" + client.Shot("zoom.png") + "click\nframes 4\nreport " + during.string() +
-                             "\nplay_to_turn_state 10 600000\nwait_camera 120000\nreport " + after.string() + "\n" + client.Shot("after.png");
+                             start.string() + "\nplay_to_turn_state 23 600000\nreport " + zoomed.string() +
+                             "\nmove 200 180\nclick\nframes 4\npoint_row hud 9 " + hint.string() + "\n" + client.Shot("zoom.png") +
+                             "click\nframes 4\nplay_to_turn_state 10 600000\nwait_camera 120000\nreport " + after.string() + "\n" + client.Shot("after.png");
   for (int click = 0; click < 4; ++click)
     clientScript += "click_country own\nframes 4\n";
   clientScript += "play_to_turn_state 12 600000\nreport " + placed.string() + "\n" + client.Shot("played.png") + "quit\n";
@@ -669,8 +675,10 @@ TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
     EXPECT_EQ(out->find("refused"), std::string::npos) << *out;
   // The clicks during the zoom placed nothing and were told why.
   EXPECT_EQ(ReadRowReport(hint).label, "The board takes no orders while the map shows its event: click again once the view returns.");
-  const LandLine begun = ReadLand(start), zoomed = ReadLand(during), back = ReadLand(after), done = ReadLand(placed);
-  EXPECT_EQ(zoomed.toPlace, back.toPlace) << "a click during the zoom placed a troop";
+  const BoardReport begun = ReadBoardReport(start), shown = ReadBoardReport(zoomed), back = ReadBoardReport(after),
+                    done = ReadBoardReport(placed);
+  EXPECT_FALSE(shown.troops.empty());
+  EXPECT_EQ(shown.troops, back.troops) << "a click during the zoom placed a troop";
   EXPECT_EQ(done.toPlace, 0) << "the placements never came back from the host";
   // The overview after the zoom is the one the turn began at, left of the turn panel.
   ASSERT_GT(begun.panel, 0) << "no land line at the turn's start";
