@@ -109,6 +109,15 @@ protected:
   {
     XK::ProgramRun::RunBoth(host, hostScript, client, clientScript, port, hosted, joined);
   }
+  // The same, each program ending cleanly (status 0) with no script error.
+  void RunBothCleanly(const std::string& hostScript, const std::string& clientScript, RunResult* hosted, RunResult* joined)
+  {
+    RunBoth(hostScript, clientScript, hosted, joined);
+    EXPECT_EQ(hosted->status, 0) << hosted->out;
+    EXPECT_EQ(joined->status, 0) << joined->out;
+    for (const NetworkMachine* machine : {&host, &client})
+      EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
+  }
 
   NetworkMachine host{"Hostess"};
   NetworkMachine client{"Guest"};
@@ -562,12 +571,7 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
       "wait_state 11 600000\n" + aTurn + client.Shot("played.png") + "play_turns 2 600000\nframes 10\n" + client.Shot("played_on.png") +
       "quit\n";
   RunResult hosted, joined;
-  RunBoth(hostScript, clientScript, &hosted, &joined);
-
-  EXPECT_EQ(hosted.status, 0) << hosted.out;
-  EXPECT_EQ(joined.status, 0) << joined.out;
-  for (const NetworkMachine* machine : {&host, &client})
-    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
+  RunBothCleanly(hostScript, clientScript, &hosted, &joined);
   // The host paused the game to leave it and is back at the menus, its leave counted as a loss.
   EXPECT_TRUE(Follows(States(host.UserDir()), {11, 12, 13, 5})) << StatesText(States(host.UserDir()));
   EXPECT_NE(LogLines(host.UserDir(), "RECORD: profile").find(" won 0 lost 1"), std::string::npos) << LogLines(host.UserDir(), "RECORD");
@@ -648,21 +652,19 @@ TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
 {
   const fs::path start = client.dir.Path() / "start.txt", zoomed = client.dir.Path() / "zoomed.txt",
                  after = client.dir.Path() / "after.txt", placed = client.dir.Path() / "placed.txt", hint = client.dir.Path() / "hint.txt";
-  const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "play_turns 1 600000\n" + client.WaitForShot("played.png") + "quit\n";
-  std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_to_turn_state 5 600000\nwait_camera 120000\nreport " +
-                             start.string() + "\nplay_to_turn_state 23 600000\nreport " + zoomed.string() +
-                             "\nmove 200 180\nclick\nframes 4\npoint_row hud 9 " + hint.string() + "\n" + client.Shot("zoom.png") +
-                             "click\nframes 4\nplay_to_turn_state 10 600000\nwait_camera 120000\nreport " + after.string() + "\n" + client.Shot("after.png");
+  const std::string hostScript =
+      HostsThreeSeatsWithAComputer(host, client) + "play_turns 1 600000\n" + client.WaitForShot("played.png") + "quit\n";
+  // The client's turn at its start, at the first zoom (two clicks on the board), and at its
+  // reinforcements once the view is back.
+  std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_to_turn_state 5 600000\nwait_camera 120000\n";
+  clientScript += "report " + start.string() + "\nplay_to_turn_state 23 600000\nreport " + zoomed.string() + "\n";
+  clientScript += "move 200 180\nclick\nframes 4\npoint_row hud 9 " + hint.string() + "\n" + client.Shot("zoom.png") + "click\nframes 4\n";
+  clientScript += "play_to_turn_state 10 600000\nwait_camera 120000\nreport " + after.string() + "\n" + client.Shot("after.png");
   for (int click = 0; click < 4; ++click)
     clientScript += "click_country own\nframes 4\n";
   clientScript += "play_to_turn_state 12 600000\nreport " + placed.string() + "\n" + client.Shot("played.png") + "quit\n";
   RunResult hosted, joined;
-  RunBoth(hostScript, clientScript, &hosted, &joined);
-
-  EXPECT_EQ(hosted.status, 0) << hosted.out;
-  EXPECT_EQ(joined.status, 0) << joined.out;
-  for (const NetworkMachine* machine : {&host, &client})
-    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
+  RunBothCleanly(hostScript, clientScript, &hosted, &joined);
   // The zoom came at the start of the client's turn, before its reinforcements.
   const int player = client.LocalHuman();
   ASSERT_GE(player, 0);
