@@ -329,6 +329,61 @@ TEST_F(FrontEndScripts, AComputersCaptureDialogInTheTutorialIsShownToBeRead)
             "");
 }
 
+// While the map shows a feature's news (the special zoom, turn state 23) the game takes no next
+// step: the hint line says the map is showing its news, and a press of the next-step button
+// is answered there, over any banner, instead of vanishing; once the news has been shown the
+// press takes the step again.
+TEST_F(FrontEndScripts, ANextStepPressedWhileTheMapShowsItsNewsIsAnswered)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end Hud.hints = true "
+                        "function hint() return Screens.hud.rows[9].label() end "
+                        "function press() called = {} Screens.hud.rows[5].action() return count(called, 'next_button') end"),
+            "");
+  EXPECT_EQ(RunIn(main, "answers.get_turn_state = 23 frame() assert(hint() == 'HUD_HINT_EVENT', hint())"), "");
+  EXPECT_EQ(RunIn(main, "Hud.banner, Hud.bannerMs = 'a battle told', 4000 assert(press() == 0, 'no step in the news') "
+                        "assert(hint() == 'HUD_NEXT_AFTER_EVENT', hint()) frame() "
+                        "assert(hint() == 'HUD_NEXT_AFTER_EVENT', 'the answer lasts as long as the news')"),
+            "");
+  EXPECT_EQ(RunIn(main, "Hud.banner = nil answers.get_turn_state = 5 frame() assert(hint() == 'HUD_HINT_START', hint()) "
+                        "assert(press() == 1, 'the step moves once the news is shown') "
+                        "answers.get_turn_state = 23 frame() assert(hint() == 'HUD_HINT_EVENT', 'the next news has no answer yet')"),
+            "");
+}
+
+// The steps nothing decides in (a computer's start of turn, a battle round whose dice are shown)
+// move on while the players' or the objectives' list stands over the HUD, whose own frame does
+// not run then.
+TEST_F(FrontEndScripts, TheComputersStepsMoveOnUnderTheListsOverTheHud)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  ASSERT_EQ(RunIn(main, "clock = 0 "
+                        "fe_call = function(object, row, ...) "
+                        "  if object == game then return ({ get_game_state = 11, get_time_ms = clock })[row] end "
+                        "  called[#called + 1] = row "
+                        "  return answers[row] "
+                        "end "
+                        "answers.is_current_player_not_local_human, answers.is_attacker_ai = true, true "
+                        "answers.get_skip_attack_anim, answers.get_num_attacking_troops, answers.get_num_defending_troops = true, 3, 2 "
+                        "function list_frames(list, state) "
+                        "  top, called, Hud.otherTurnSince, Hud.battleSince, Hud.pendingRound = list, {}, nil, nil, nil "
+                        "  answers.get_all_turn_state, answers.have_we_dice_results = state, state == 22 "
+                        "  clock = 0 Screens[list].on_update() clock = 5000 Screens[list].on_update() "
+                        "  return called "
+                        "end"),
+            "");
+  for (const char* list : {"hud_players", "hud_objectives"}) {
+    SCOPED_TRACE(list);
+    const std::string frames = std::string("list_frames('") + list + "', ";
+    EXPECT_EQ(RunIn(main, frames + "5) assert(count(called, 'next_local') == 1, 'the turn begins')"), "");
+    EXPECT_EQ(RunIn(main, frames + "22) assert(count(called, 'finish_battle') == 1, 'the round is finished')"), "");
+  }
+}
+
 // "Roll all" rolls the attack's rounds on without asking for the dice again or throwing them on
 // the board, until the attack leaves its rounds; "Roll" rolls one round and throws its dice.
 TEST_F(FrontEndScripts, RollAllGoesOnToTheBattlesEndWithoutTheDialog)
