@@ -330,9 +330,9 @@ TEST_F(FrontEndScripts, AComputersCaptureDialogInTheTutorialIsShownToBeRead)
 }
 
 // While the map shows a feature's news (the special zoom, turn state 23) the game takes no next
-// step: the hint line says the map is showing its news, and a press of the next-step button
-// is answered there, over any banner, instead of vanishing; once the news has been shown the
-// press takes the step again.
+// step: the hint line says the map is showing its news (over a banner still standing), and a
+// press of the next-step button is answered there instead of vanishing; once the news has been
+// shown the press takes the step again.
 TEST_F(FrontEndScripts, ANextStepPressedWhileTheMapShowsItsNewsIsAnswered)
 {
   Boot();
@@ -342,9 +342,10 @@ TEST_F(FrontEndScripts, ANextStepPressedWhileTheMapShowsItsNewsIsAnswered)
                         "function hint() return Screens.hud.rows[9].label() end "
                         "function press() called = {} Screens.hud.rows[5].action() return count(called, 'next_button') end"),
             "");
-  EXPECT_EQ(RunIn(main, "answers.get_turn_state = 23 frame() assert(hint() == 'HUD_HINT_EVENT', hint())"), "");
-  EXPECT_EQ(RunIn(main, "Hud.banner, Hud.bannerMs = 'a battle told', 4000 assert(press() == 0, 'no step in the news') "
-                        "assert(hint() == 'HUD_NEXT_AFTER_EVENT', hint()) frame() "
+  EXPECT_EQ(RunIn(main, "Hud.banner, Hud.bannerMs = 'a battle told', 9000 answers.get_turn_state = 23 frame() "
+                        "assert(hint() == 'HUD_HINT_EVENT', hint())"),
+            "");
+  EXPECT_EQ(RunIn(main, "assert(press() == 0, 'no step in the news') assert(hint() == 'HUD_NEXT_AFTER_EVENT', hint()) frame() "
                         "assert(hint() == 'HUD_NEXT_AFTER_EVENT', 'the answer lasts as long as the news')"),
             "");
   EXPECT_EQ(RunIn(main, "Hud.banner = nil answers.get_turn_state = 5 frame() assert(hint() == 'HUD_HINT_START', hint()) "

@@ -67,8 +67,7 @@ local HINTS = {
     [5] = "HUD_HINT_START", [6] = "HUD_HINT_TRADE", [8] = "HUD_HINT_TRADE_CLASSIC", [10] = "HUD_HINT_REINFORCE",
     [11] = "HUD_HINT_REWARD_MOVE", [12] = "HUD_HINT_ATTACK", [13] = "HUD_HINT_AIRFIELD", [14] = "HUD_HINT_MOVE",
     [16] = "HUD_HINT_REWARD_MOVE", [18] = "HUD_HINT_REWARD",
-    [20] = "HUD_HINT_MOVE_AFTER_ATTACK", [21] = "HUD_HINT_DICE", [23] = "HUD_HINT_EVENT", [29] = "HUD_HINT_FREEZE",
-    [31] = "HUD_HINT_CAPTURE",
+    [20] = "HUD_HINT_MOVE_AFTER_ATTACK", [21] = "HUD_HINT_DICE", [29] = "HUD_HINT_FREEZE", [31] = "HUD_HINT_CAPTURE",
 }
 -- The capital's placement, the crypts' freeze and the temples' capture, each picking one country.
 local TERRITORY_PHASES = { [1] = "HUD_PHASE_CAPITAL", [29] = "HUD_PHASE_FREEZE", [31] = "HUD_PHASE_CAPTURE" }
@@ -288,9 +287,10 @@ local function zoom_caption()
 end
 
 local function hint_text()
-    -- The answer to a next step pressed while the map shows its news stands over any banner.
-    if Hud.nextInEvent and turn_state() == TURN_SPECIAL_ZOOM then
-        return tr("HUD_NEXT_AFTER_EVENT")
+    -- A local human's turn held by a map feature's news says so, over any announcement still
+    -- standing, and answers a next step pressed meanwhile.
+    if turn_state() == TURN_SPECIAL_ZOOM then
+        return tr(Hud.nextInEvent and "HUD_NEXT_AFTER_EVENT" or "HUD_HINT_EVENT")
     end
     local banner = banner_text()
     if banner then
