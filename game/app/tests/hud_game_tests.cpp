@@ -675,6 +675,23 @@ TEST_F(HudGames, AClaimStepWithNoObjectiveMetPassesByItself)
   EXPECT_EQ(std::count(claims.begin(), claims.end(), '\n'), 1) << claims;
 }
 
+// The Players list opened from the turn panel as the computers' turns begin, and left open: the
+// computers play their turns under it (each start, trade and battle moves on as it does under the
+// bare panel) and the human's next turn comes with the list still up ("list.png").
+TEST_F(HudGames, ComputerTurnsGoOnUnderThePlayersList)
+{
+  const fs::path report = m_dir.Path() / "report", row = m_dir.Path() / "row";
+  std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
+  script += "wait_turn 600000\nplay_passive on\nplay_turns 1 600000\nclick_row hud 6\nwait_turn 300000\nframes 2\nreport " +
+            report.string() + "\npoint_row hud_players 1 " + row.string() + "\n" + Shot("list.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const int turn = ReadTroops(report).turn;
+  EXPECT_TRUE(turn == 4 || turn == 5) << "the human's next turn did not begin: turn state " << turn;
+  EXPECT_NE(XK::ProgramRun::ReadRowReport(row).label, "") << "the list did not stay open";
+}
+
 // In the attack step a click on one of the player's countries that cannot attack (a single
 // troop, or no enemy neighbour) says why on the hint line.
 TEST_F(HudGames, AClickOnACountryThatCannotAttackSaysWhy)

@@ -938,6 +938,52 @@ TEST_F(RealInput, AClickOrADragThatCannotAttackSaysWhy)
   EXPECT_EQ(ReadReport("after").turn, 12) << Failure();
 }
 
+// A map feature's news at the start of the human's turn, with real clicks: World Conquest on The
+// Cinder Isles (the map row stepped twice), seeded so that the human moves first (the first
+// player rolls the volcano as each of its turns begins) and the volcano erupts as its third turn
+// begins; the human lets the computers play. Continue at that turn's start takes it into the
+// eruption's zoom, where the hint line says the map is showing its news; Continue clicked there
+// is answered on that line instead of vanishing ("news.png"). Once the news has been read the
+// turn comes to its reinforcement; with every troop placed, Continue (now "End reinforcing")
+// clicked again moves the turn on to its attacks.
+TEST_F(RealInput, ContinueClickedDuringAMapFeaturesNewsIsAnsweredAndTakesTheStepAfterIt)
+{
+  std::string script = "seed 1\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
+                       "click_row conquest_new 1\nframes 4\nclick_row conquest_new 1\nframes 4\npacing 0\nclick_row conquest_new 8\n"
+                       "wait_state 11 180000\nplay_passive on\n";
+  // The set-up's turn start and its capital, the first turn's start, two whole turns, the third's start.
+  script += "play_to_turn_state 1 600000\nplay_to_turn_state 5 600000\nplay_turns 2 1200000\nplay_to_turn_state 5 600000\nframes 10\n";
+  script += "point_row hud 5 " + File("continue") + "\nreport " + File("start") + "\nwait_turn_state 23 120000\nframes 2\npoint_row hud 9 " +
+            File("news") + "\nreport " + File("zoom") + "\nwait_file " + File("clicked") + " 600000\nframes 3\nreport " + File("during") +
+            "\npoint_row hud 9 " + File("answer") + "\nshot " + File("news.png") + "\nwait_row feature_dialog 2 120000\n"
+            "click_row feature_dialog 2\nwait_turn_state 10 120000\nframes 10\n";
+  // More clicks than the troops to place: the spare ones place nothing.
+  for (int click = 0; click < 20; ++click)
+    script += "click_country own\nframes 6\n";
+  script += "point_row hud 5 " + File("end_reinforcing") + "\nreport " + File("placed") + "\nwait_file " + File("again") +
+            " 600000\nframes 10\nreport " + File("after") + "\n";
+  Start(script);
+  ASSERT_TRUE(WaitFor("start")) << Failure();
+  ASSERT_EQ(ReadReport("start").turn, 5) << Failure();
+  ASSERT_TRUE(ClickAt(ReadRow("continue").middle));
+  ASSERT_TRUE(WaitFor("zoom")) << Failure();
+  // The pointer rests on Continue still.
+  ASSERT_TRUE(Send("click 1"));
+  Touch("clicked");
+  ASSERT_TRUE(WaitFor("answer")) << Failure();
+  EXPECT_EQ(ReadRow("news").value, "The map is showing its news: your turn goes on once it has.");
+  ASSERT_EQ(ReadReport("during").turn, 23) << "the news was over before the click\n" << Failure();
+  EXPECT_EQ(ReadRow("answer").value, "Not yet: the step moves on once the map has shown its news. Press again then.");
+  ASSERT_TRUE(WaitFor("placed")) << Failure();
+  const Report placed = ReadReport("placed");
+  ASSERT_EQ(placed.turn, 10) << Failure();
+  ASSERT_EQ(placed.place, 0) << Failure();
+  ASSERT_TRUE(ClickAt(ReadRow("end_reinforcing").middle));
+  Touch("again");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  EXPECT_EQ(ReadReport("after").turn, 12) << Failure();
+}
+
 // While reinforcing, the pointer resting on one of the player's countries draws its badge
 // larger ("grown" in the report); once the pointer leaves it for the turn panel, or for the
 // outside of the window, the badge is back to the ordinary size.

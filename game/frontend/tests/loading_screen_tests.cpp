@@ -57,6 +57,8 @@ protected:
     app->SetAppState(kAppLoading);
     ASSERT_EQ(frontEnd->StartMenuSystem(), 0);
   }
+  // The main menu system booted, its game answered by the HUD's stand-in (kHudStandIn).
+  XK::CLube* BootHud();
 
   StandInPlatform platform;
   std::unique_ptr<CHalden> app;
@@ -280,9 +282,9 @@ TEST_F(FrontEndScripts, MessageDialogsNameThePlayer)
 constexpr const char* kHudStandIn = R"(
 answers = { get_game_state = 2, is_current_player_not_local_human = false, get_current_player_id = 1,
             get_turn_state = 1, get_all_turn_state = 1, get_feature_dialog = 0 }
-called, opened, top = {}, {}, "hud"
+called, opened, top, clock = {}, {}, "hud", 0
 fe_call = function(object, row, ...)
-    if object == game then return row == "get_game_state" and 11 or nil end
+    if object == game then return ({ get_game_state = 11, get_time_ms = clock })[row] end
     called[#called + 1] = row
     return answers[row]
 end
@@ -297,11 +299,17 @@ end
 function frame() called, opened = {}, {} Screens.hud.on_update(nil) end
 )";
 
-TEST_F(FrontEndScripts, TheHudEndsTheMapPauseWhenAHumansNextStepOnTheMapBegins)
+XK::CLube* FrontEndScripts::BootHud()
 {
   Boot();
   XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  EXPECT_EQ(RunIn(main, kHudStandIn), "");
+  return main;
+}
+
+TEST_F(FrontEndScripts, TheHudEndsTheMapPauseWhenAHumansNextStepOnTheMapBegins)
+{
+  XK::CLube* main = BootHud();
   // A set-up choice pauses the map; the capital's step that follows must take the pointer.
   EXPECT_EQ(RunIn(main, "frame() assert(count(called, 'stop_map_pause') == 1, 'the step begins')"), "");
   EXPECT_EQ(RunIn(main, "frame() assert(count(called, 'stop_map_pause') == 0, 'once a step')"), "");
@@ -318,9 +326,7 @@ TEST_F(FrontEndScripts, TheHudEndsTheMapPauseWhenAHumansNextStepOnTheMapBegins)
 
 TEST_F(FrontEndScripts, AComputersCaptureDialogInTheTutorialIsShownToBeRead)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  XK::CLube* main = BootHud();
   ASSERT_EQ(RunIn(main, "answers.is_current_player_not_local_human = true answers.get_feature_dialog = 17"), "");
   EXPECT_EQ(RunIn(main, "answers.get_all_turn_state = 12 frame() assert(count(opened, 'feature_dialog') == 0, 'not raised')"), "");
   EXPECT_EQ(RunIn(main, "answers.get_all_turn_state = 24 frame() assert(count(opened, 'feature_dialog') == 1, 'waits for it')"), "");
@@ -329,13 +335,57 @@ TEST_F(FrontEndScripts, AComputersCaptureDialogInTheTutorialIsShownToBeRead)
             "");
 }
 
+// While the map shows a feature's news (the special zoom, turn state 23) the game takes no next
+// step: the hint line says the map is showing its news (over a banner still standing), and a
+// press of the next-step button is answered there instead of vanishing; once the news has been
+// shown the press takes the step again.
+TEST_F(FrontEndScripts, ANextStepPressedWhileTheMapShowsItsNewsIsAnswered)
+{
+  XK::CLube* main = BootHud();
+  ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end Hud.hints = true "
+                        "function hint() return Screens.hud.rows[9].label() end "
+                        "function press() called = {} Screens.hud.rows[5].action() return count(called, 'next_button') end"),
+            "");
+  EXPECT_EQ(RunIn(main, "Hud.banner, Hud.bannerMs = 'a battle told', 9000 answers.get_turn_state = 23 frame() "
+                        "assert(hint() == 'HUD_HINT_EVENT', hint())"),
+            "");
+  EXPECT_EQ(RunIn(main, "assert(press() == 0, 'no step in the news') assert(hint() == 'HUD_NEXT_AFTER_EVENT', hint()) frame() "
+                        "assert(hint() == 'HUD_NEXT_AFTER_EVENT', 'the answer lasts as long as the news')"),
+            "");
+  EXPECT_EQ(RunIn(main, "Hud.banner = nil answers.get_turn_state = 5 frame() assert(hint() == 'HUD_HINT_START', hint()) "
+                        "assert(press() == 1, 'the step moves once the news is shown') "
+                        "answers.get_turn_state = 23 frame() assert(hint() == 'HUD_HINT_EVENT', 'the next news has no answer yet')"),
+            "");
+}
+
+// The steps nothing decides in (a computer's start of turn, a battle round whose dice are shown)
+// move on while the players' or the objectives' list stands over the HUD, whose own frame does
+// not run then.
+TEST_F(FrontEndScripts, TheComputersStepsMoveOnUnderTheListsOverTheHud)
+{
+  XK::CLube* main = BootHud();
+  ASSERT_EQ(RunIn(main, "answers.is_current_player_not_local_human, answers.is_attacker_ai = true, true "
+                        "answers.get_skip_attack_anim, answers.get_num_attacking_troops, answers.get_num_defending_troops = true, 3, 2 "
+                        "function list_frames(list, state) "
+                        "  top, called, Hud.otherTurnSince, Hud.battleSince, Hud.pendingRound = list, {}, nil, nil, nil "
+                        "  answers.get_all_turn_state, answers.have_we_dice_results = state, state == 22 "
+                        "  clock = 0 Screens[list].on_update() clock = 5000 Screens[list].on_update() "
+                        "  return called "
+                        "end"),
+            "");
+  for (const char* list : {"hud_players", "hud_objectives"}) {
+    SCOPED_TRACE(list);
+    const std::string frames = std::string("list_frames('") + list + "', ";
+    EXPECT_EQ(RunIn(main, frames + "5) assert(count(called, 'next_local') == 1, 'the turn begins')"), "");
+    EXPECT_EQ(RunIn(main, frames + "22) assert(count(called, 'finish_battle') == 1, 'the round is finished')"), "");
+  }
+}
+
 // "Roll all" rolls the attack's rounds on without asking for the dice again or throwing them on
 // the board, until the attack leaves its rounds; "Roll" rolls one round and throws its dice.
 TEST_F(FrontEndScripts, RollAllGoesOnToTheBattlesEndWithoutTheDialog)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  XK::CLube* main = BootHud();
   ASSERT_EQ(RunIn(main, "fe_back = function() end answers.get_max_attackers = 3 answers.get_num_attacking_troops = 5 "
                         "answers.is_attacker_not_local_human = false answers.have_we_dice_results = true "
                         "function state(n) answers.get_turn_state = n answers.get_all_turn_state = n end"),
@@ -362,9 +412,7 @@ TEST_F(FrontEndScripts, RollAllGoesOnToTheBattlesEndWithoutTheDialog)
 // not a reward to claim; only a career mission's end offers the next mission.
 TEST_F(FrontEndScripts, TheHudLeavesOutWhatTheGameHasNot)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  XK::CLube* main = BootHud();
   ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end "
                         "function shown(screen, row) return Screens[screen].rows[row].shown() end"),
             "");
@@ -394,9 +442,7 @@ TEST_F(FrontEndScripts, TheHudLeavesOutWhatTheGameHasNot)
 // at this screen, as minutes and seconds; its last ten seconds are drawn in a warning ink.
 TEST_F(FrontEndScripts, TheTurnPanelShowsTheNetworkTurnClockAndItsLastSecondsStandOut)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  XK::CLube* main = BootHud();
   ASSERT_EQ(RunIn(main, "clock = Screens.hud.rows[10] "
                         "function warned() local ink = clock.value_ink() return ink[1] > 200 and ink[2] < 120 and ink[3] < 120 end"),
             "");
@@ -429,9 +475,7 @@ TEST_F(FrontEndScripts, TheTurnPanelShowsTheNetworkTurnClockAndItsLastSecondsSta
 // without them.
 TEST_F(FrontEndScripts, APlayerTakenOutForRunningOutOfTimeIsTold)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  XK::CLube* main = BootHud();
   ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end player_too_slow_kick()"), "");
   EXPECT_EQ(RunIn(main, "assert(count(opened, 'fe_dialog') == 1, 'no message') "
                         "assert(Dialog.text == 'HUD_TOO_SLOW_KICKED', Dialog.text)"),
@@ -442,9 +486,7 @@ TEST_F(FrontEndScripts, APlayerTakenOutForRunningOutOfTimeIsTold)
 // (cards in Classic), the freeze and the capture.
 TEST_F(FrontEndScripts, TheTurnPanelAndTheHintLineNameTheSameStep)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  XK::CLube* main = BootHud();
   ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end Hud.hints = true"), "");
   for (const char* step : {"1, 'HUD_PHASE_CAPITAL', 'HUD_HINT_CAPITAL'", "6, 'HUD_PHASE_TRADE_STARS', 'HUD_HINT_TRADE'",
                            "29, 'HUD_PHASE_FREEZE', 'HUD_HINT_FREEZE'", "31, 'HUD_PHASE_CAPTURE', 'HUD_HINT_CAPTURE'"}) {
@@ -577,18 +619,15 @@ TEST_F(FrontEndScripts, TheBattleRowsLossTextAgreesWithTheNumberLost)
 // those of the battle, not what the rows answer after it.
 TEST_F(FrontEndScripts, ADecidedBattleSaysYouOnlyToASideAtThisMachine)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
-  ASSERT_EQ(RunIn(main, "clock = 0 "
+  XK::CLube* main = BootHud();
+  ASSERT_EQ(RunIn(main, "local stand_in = fe_call "
                         "fe_call = function(object, row, ...) "
-                        "  if object == game then return ({ get_game_state = 11, get_time_ms = clock })[row] end "
                         "  if row == 'finish_battle' then "
                         "    answers.get_num_attacking_troops, answers.get_num_defending_troops = 2, 0 "
                         "    answers.is_attacker_not_local_human, answers.is_attacker_ai, answers.is_defender_ai = false, false, false "
                         "    answers.get_attacker_name, answers.get_defender_name = '', '' "
                         "  end "
-                        "  return answers[row] "
+                        "  return stand_in(object, row, ...) "
                         "end "
                         "tr = function(key) return ({ HUD_BATTLE_SUMMARY = 'you %d, they %d', "
                         "  HUD_BATTLE_SUMMARY_OTHERS = '%s %d, %s %d', HUD_BATTLE_LAST_DICE = '%s / %s' })[key] or key end "
