@@ -640,15 +640,20 @@ int ClockSeconds(const std::string& shown)
 
 // A duel's first two turns, one on each machine, whichever plays first: the player whose turn it
 // is sees its turn clock at the turn panel's foot ("Time left", row 10), a minute at most, and
-// two seconds later less of it; then it plays its turn out, and the other player's clock runs.
+// after six of its ticks less of it by the seconds that passed; then it plays its turn out, and
+// the other player's clock runs.
 TEST_F(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
 {
-  // Each machine reads its clock when its turn comes, plays the turn, and quits once the other
-  // has played its own.
+  constexpr int kTicks = 6;
+  // Each machine reads its clock when its turn comes and again after its ticks, plays the turn,
+  // and quits once the other has played its own.
   const auto clockAndTurn = [](const NetworkMachine& self, const NetworkMachine& other) {
-    return "wait_state 11 600000\nwait_row hud 10 300000\npoint_row hud 10 " + (self.dir.Path() / "first.txt").string() +
-           "\nwait 2000\nframes 2\npoint_row hud 10 " + (self.dir.Path() / "later.txt").string() + "\n" + self.Shot("clock.png") +
-           "play_turns 1 240000\n" + self.Shot("played.png") + other.WaitForShot("played.png") + "quit\n";
+    std::string ticks;
+    for (int tick = 0; tick < kTicks; ++tick)
+      ticks += "wait_row_change hud 10 30000\n";
+    return "wait_state 11 600000\nwait_row hud 10 300000\npoint_row hud 10 " + (self.dir.Path() / "first.txt").string() + "\n" + ticks +
+           "point_row hud 10 " + (self.dir.Path() / "later.txt").string() + "\n" + self.Shot("clock.png") + "play_turns 1 240000\n" +
+           self.Shot("played.png") + other.WaitForShot("played.png") + "quit\n";
   };
   const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
                                  "click_row mp_lobby 9\n" + clockAndTurn(host, client);
@@ -661,13 +666,20 @@ TEST_F(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
   for (const NetworkMachine* machine : {&host, &client}) {
     SCOPED_TRACE(machine->persona);
     EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
-    const RowReport before = ReadRowReport(machine->dir.Path() / "first.txt"), after = ReadRowReport(machine->dir.Path() / "later.txt");
+    const fs::path first = machine->dir.Path() / "first.txt", later = machine->dir.Path() / "later.txt";
+    const RowReport before = ReadRowReport(first), after = ReadRowReport(later);
     EXPECT_EQ(before.label, "Time left");
     const int start = ClockSeconds(before.value), end = ClockSeconds(after.value);
     EXPECT_GE(start, 45) << before.value;
     EXPECT_LE(start, 60) << before.value;
-    EXPECT_GE(start - end, 1) << before.value << " then " << after.value;
-    EXPECT_LE(start - end, 4) << before.value << " then " << after.value;
+    // The reads' files were written as the program read the clock: their times are the wall
+    // time between the two.
+    std::error_code firstError, laterError;
+    const fs::file_time_type firstRead = fs::last_write_time(first, firstError), laterRead = fs::last_write_time(later, laterError);
+    ASSERT_FALSE(firstError || laterError) << "the clock was not read twice";
+    const double wall = std::chrono::duration<double>(laterRead - firstRead).count();
+    EXPECT_GE(start - end, kTicks) << before.value << " then " << after.value;
+    EXPECT_NEAR(start - end, wall, 3.0) << before.value << " then " << after.value << ", " << wall << " s apart";
   }
 }
 

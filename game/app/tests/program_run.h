@@ -16,15 +16,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef XK_TOLMARAN
@@ -153,6 +157,37 @@ private:
   pid_t m_pid = -1;
   bool m_ended = false;
   int m_status = -1;
+};
+
+// A state outside the program that its script waits for: a side thread asks `reached` five
+// times a second and, once it holds, writes the file `marker`, for the script's wait_file. It asks
+// for `seconds` at most; the object's end stops it and joins it.
+class StateMarker {
+public:
+  StateMarker(fs::path marker, std::function<bool()> reached, int seconds)
+      : m_thread([this, marker = std::move(marker), reached = std::move(reached), seconds] {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+          while (!m_stop && std::chrono::steady_clock::now() < deadline) {
+            if (reached()) {
+              std::ofstream(marker) << "\n";
+              return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          }
+        })
+  {
+  }
+  ~StateMarker()
+  {
+    m_stop = true;
+    m_thread.join();
+  }
+  StateMarker(const StateMarker&) = delete;
+  StateMarker& operator=(const StateMarker&) = delete;
+
+private:
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
 };
 
 struct Picture {

@@ -11,11 +11,14 @@
 #include "tools/hub/hub_server.h"
 #include "tools/hub/tests/hub_processes.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -342,28 +345,50 @@ int32_t RatingStatistic(const NetworkMachine& machine)
   return value;
 }
 
-// The Leaderboards screen (main menu row 8) once the uploads are through, and its shot once its
-// first entry (row 3) shows: the board's page arrives whole.
-std::string LeaderboardShot(const NetworkMachine& machine)
+// The names of a board's entries in the hub's file, read while the hub runs: opened read-only,
+// so the hub's own writes go on (none while the file or its board is not there yet).
+std::set<std::string> NamesOnBoard(const fs::path& dataDir, const char* board)
 {
-  return "wait_state 6 300000\nwait 8000\nclick_row main 8\nwait_row leaderboards 3 120000\nframes 4\n" + machine.Shot("leaderboard.png") +
-         "quit\n";
+  std::set<std::string> names;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* query = nullptr;
+  if (sqlite3_open_v2(XK::HubLeaderboardsPath(dataDir.string()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_busy_timeout(db, 1000) == SQLITE_OK &&
+      sqlite3_prepare_v2(db,
+                         "SELECT COALESCE(u.name, '') FROM entries e JOIN boards b ON b.id = e.board LEFT JOIN users u ON u.id = e.user "
+                         "WHERE b.name = ?1",
+                         -1, &query, nullptr) == SQLITE_OK &&
+      sqlite3_bind_text(query, 1, board, -1, SQLITE_STATIC) == SQLITE_OK)
+    while (sqlite3_step(query) == SQLITE_ROW)
+      names.insert(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+  sqlite3_finalize(query);
+  sqlite3_close(db);
+  return names;
+}
+
+// The Leaderboards screen (main menu row 8) once both players' scores are on the hub's board it
+// opens on (the file `boardsFull` is there), and its shot once its first entry (row 3) shows: the
+// board's page arrives whole.
+std::string LeaderboardShot(const NetworkMachine& machine, const fs::path& boardsFull)
+{
+  return "wait_state 6 300000\nwait_file " + boardsFull.string() + " 300000\nclick_row main 8\nwait_row leaderboards 3 120000\nframes 4\n" +
+         machine.Shot("leaderboard.png") + "quit\n";
 }
 
 // Leaves the game by the pause menu's "Quit game", confirmed, at the player's first turn (a
 // network game does not pause), then shows the Leaderboards screen.
-std::string LeftAtTheFirstTurn(const NetworkMachine& machine)
+std::string LeftAtTheFirstTurn(const NetworkMachine& machine, const fs::path& boardsFull)
 {
   return "play_to_turn_state 1 600000\nframes 10\n" + machine.Shot("turn.png") +
-         "click_row hud 8\nframes 10\nclick_row pause_menu 6\nframes 4\nclick_row fe_question 2\n" + LeaderboardShot(machine);
+         "click_row hud 8\nframes 10\nclick_row pause_menu 6\nframes 4\nclick_row fe_question 2\n" + LeaderboardShot(machine, boardsFull);
 }
 
 // Plays to the game-over screen, reads the message of who left, plays back to the menus and
 // shows the Leaderboards screen.
-std::string StayedToTheEnd(const NetworkMachine& machine)
+std::string StayedToTheEnd(const NetworkMachine& machine, const fs::path& boardsFull)
 {
   return "play_game 13 600000\nframes 30\n" + machine.Shot("game_over.png") + "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" +
-         LeaderboardShot(machine);
+         LeaderboardShot(machine, boardsFull);
 }
 
 } // namespace
@@ -394,6 +419,7 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
       machine->SmallWindow();
     const NetworkMachine& leaver = hostLeaves ? host : client;
     const NetworkMachine& stayer = hostLeaves ? client : host;
+    const fs::path boardsFull = hubDir.Path() / "boards_full";
 
     const std::string toOnline = kSeed + kToMultiplayerMenu + "click_row multiplayer 3\nframes 6\n";
     // A ranked match, the duel map (the third of the maps for two) and the quick length.
@@ -402,13 +428,21 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
                                    "click_row mp_host_online 5\nframes 4\nclick_row mp_host_online 5\nframes 4\n" +
                                    host.Shot("host.png") + "click_row mp_host_online 6\n" + kLobbyOpen + host.Shot("hosted.png") +
                                    kSecondSeatTaken + host.Shot("lobby.png") + "click_row mp_lobby 9\nwait_state 11 600000\n" +
-                                   (hostLeaves ? LeftAtTheFirstTurn(host) : StayedToTheEnd(host));
+                                   (hostLeaves ? LeftAtTheFirstTurn(host, boardsFull) : StayedToTheEnd(host, boardsFull));
     const std::string clientScript = toOnline + host.WaitForShot("hosted.png") + "click_row mp_online 2\n" + kGameFound +
                                      "click_row mp_search 1\nwait_state 11 600000\n" +
-                                     (hostLeaves ? StayedToTheEnd(client) : LeftAtTheFirstTurn(client));
+                                     (hostLeaves ? StayedToTheEnd(client, boardsFull) : LeftAtTheFirstTurn(client, boardsFull));
     RunResult hosted, joined;
-    RunSideBySide([&] { return host.Run(hostScript, online, " -online_user 1"); },
-                  [&] { return client.Run(clientScript, online, " -online_user 2"); }, &hosted, &joined);
+    {
+      // Neither program can see when the other's scores reach the hub: the games-won board the
+      // Leaderboards screen opens on is watched until it holds both players, and both scripts
+      // wait for that.
+      const StateMarker bothScored(
+          boardsFull, [&] { return NamesOnBoard(dataDir, "STATS_GAMES_WON") == std::set<std::string>{host.persona, client.persona}; },
+          host.seconds);
+      RunSideBySide([&] { return host.Run(hostScript, online, " -online_user 1"); },
+                    [&] { return client.Run(clientScript, online, " -online_user 2"); }, &hosted, &joined);
+    }
     hub.reset();
     const std::string shots = std::string("record_program_shots/ranked_duel") + (hostLeaves ? "_host_left" : "");
     host.KeepShots(shots + "/host");
