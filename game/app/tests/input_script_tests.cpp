@@ -448,6 +448,13 @@ TEST(InputScript, PacingAndPlayGameReadTheirArgumentsAndRefuseBadOnes)
   }
 }
 
+void ExpectPlay(const InputScriptPlay& play, InputScriptPlay::Kind kind, const std::string& target, int row)
+{
+  EXPECT_EQ(play.kind, kind);
+  EXPECT_EQ(play.target, target);
+  EXPECT_EQ(play.row, row);
+}
+
 // A passive play places nothing, attacks and moves nothing: each of those steps is ended at
 // once ("End reinforcing anyway" for troops left), while the set-up and the dialogs are played as
 // before.
@@ -476,10 +483,7 @@ TEST(InputScript, APassivePlayEndsItsReinforcingAttacksAndMovesAtOnce)
     seen.passive = true;
     seen.actionSource = seen.attacker = seen.mover = true;
     seen.troopsToPlace = 5;
-    const InputScriptPlay play = xk_InputScript_NextPlay(seen);
-    EXPECT_EQ(play.kind, c.kind);
-    EXPECT_EQ(play.target, c.target);
-    EXPECT_EQ(play.row, c.row);
+    ExpectPlay(xk_InputScript_NextPlay(seen), c.kind, c.target, c.row);
   }
 }
 
@@ -536,10 +540,7 @@ TEST(InputScript, ThePlayClicksWhatTheTurnAndTheOpenDialogAskFor)
     seen.attacks = c.attacks;
     seen.moves = c.moves;
     seen.troopsToPlace = c.troops;
-    const InputScriptPlay play = xk_InputScript_NextPlay(seen);
-    EXPECT_EQ(play.kind, c.kind);
-    EXPECT_EQ(play.target, c.target);
-    EXPECT_EQ(play.row, c.row);
+    ExpectPlay(xk_InputScript_NextPlay(seen), c.kind, c.target, c.row);
   }
   // With a country that outnumbers an enemy neighbour the attacks go on past the stand-off's
   // allowance, up to a bound that still ends the turn.

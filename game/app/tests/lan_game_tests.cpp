@@ -125,6 +125,23 @@ protected:
     for (NetworkMachine* machine : {&host, &client})
       machine->SmallWindow();
   }
+  // The host's program runs in the background, the client's here; the host is killed (SIGKILL)
+  // once the client has taken the shot `shot`, or has ended without it. The client's run, its
+  // shots kept under "lan_game_shots/<test>".
+  RunResult RunKillingTheHost(const std::string& hostScript, const std::string& clientScript, const char* shot)
+  {
+    const std::unique_ptr<StartedTolmaran> hosted = host.Start(hostScript, HostEnvironment());
+    std::future<RunResult> joined = std::async(std::launch::async, [&] { return client.Run(clientScript, SeekerEnvironment()); });
+    const fs::path taken = client.dir.Path() / shot;
+    while (!fs::exists(taken) && joined.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+    }
+    hosted->Signal(SIGKILL);
+    int status = 0;
+    EXPECT_TRUE(hosted->WaitEnd(10000, &status));
+    const RunResult run = joined.get();
+    client.KeepShots(fs::path("lan_game_shots") / ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    return run;
+  }
 };
 class LanGame : public LanPlay {};
 class LanGameEnd : public LanPlay {};
@@ -402,19 +419,9 @@ TEST_F(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
                                    "wait_row fe_dialog 2 120000\nframes 10\n" + client.Shot("left.png") + "key return\nframes 10\n" +
                                    client.Shot("lost.png") + "key return\nwait_row game_over 2 120000\nframes 4\n" +
                                    client.Shot("game_over.png") + "click_row game_over 2\nframes 10\n" + client.Shot("menu.png") + "quit\n";
-  const std::unique_ptr<StartedTolmaran> hosted =
-      host.Start(hostScript, HostEnvironment());
-  std::future<RunResult> joined = std::async(std::launch::async, [&] { return client.Run(clientScript, SeekerEnvironment()); });
-  // The host is killed once the survivor's game runs (bounded by the client's own run).
-  const fs::path inGame = client.dir.Path() / "in_game.png";
-  while (!fs::exists(inGame) && joined.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
-  }
-  hosted->Signal(SIGKILL);
-  int status = 0;
-  EXPECT_TRUE(hosted->WaitEnd(10000, &status));
-  const RunResult run = joined.get();
-  client.KeepShots(fs::path("lan_game_shots") / "AKilledHostLeavesTheSurvivorTheWinner");
-  ASSERT_TRUE(fs::exists(inGame)) << run.out;
+  // The host is killed once the survivor's game runs.
+  const RunResult run = RunKillingTheHost(hostScript, clientScript, "in_game.png");
+  ASSERT_TRUE(fs::exists(client.dir.Path() / "in_game.png")) << run.out;
 
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(client.UserDir()), "");
@@ -518,17 +525,8 @@ TEST_F(LanGame, AKilledHostsGameGoesOnWithEverySeatUnderTheNewHost)
   const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "wait 600000\n";
   const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_turns 1 240000\n" + client.Shot("played.png") +
                                    "play_turns 2 600000\nframes 10\n" + client.Shot("played_on.png") + "quit\n";
-  const std::unique_ptr<StartedTolmaran> hosted = host.Start(hostScript, HostEnvironment());
-  std::future<RunResult> joined = std::async(std::launch::async, [&] { return client.Run(clientScript, SeekerEnvironment()); });
-  const fs::path played = client.dir.Path() / "played.png";
-  while (!fs::exists(played) && joined.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
-  }
-  hosted->Signal(SIGKILL);
-  int status = 0;
-  EXPECT_TRUE(hosted->WaitEnd(10000, &status));
-  const RunResult run = joined.get();
-  client.KeepShots(fs::path("lan_game_shots") / "AKilledHostsGameGoesOnWithEverySeatUnderTheNewHost");
-  ASSERT_TRUE(fs::exists(played)) << run.out;
+  const RunResult run = RunKillingTheHost(hostScript, clientScript, "played.png");
+  ASSERT_TRUE(fs::exists(client.dir.Path() / "played.png")) << run.out;
 
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(client.UserDir()), "");

@@ -85,6 +85,19 @@ inline const std::string& SettingsHome()
   return assignment;
 }
 
+// What a command prints on the display.
+inline std::string OnDisplay(const std::string& display, const std::string& command)
+{
+  std::string out;
+  FILE* pipe = popen(("env DISPLAY=" + display + " " + command + " 2>/dev/null").c_str(), "r");
+  char buffer[256];
+  while (pipe && fgets(buffer, sizeof buffer, pipe))
+    out += buffer;
+  if (pipe)
+    pclose(pipe);
+  return out;
+}
+
 // The program with `arguments` on `display` (none: headless) and the `environment` settings,
 // output and errors together; the run is ended after `seconds` at most (SIGTERM, and SIGKILL
 // ten seconds later should the program not end).
@@ -130,7 +143,12 @@ public:
   StartedTolmaran(const StartedTolmaran&) = delete;
   StartedTolmaran& operator=(const StartedTolmaran&) = delete;
 
-  void Signal(int signal) const { kill(m_pid, signal); }
+  // A run that has ended is not signalled: its process number may be another's by now.
+  void Signal(int signal) const
+  {
+    if (m_pid > 0 && !m_ended)
+      kill(m_pid, signal);
+  }
   // Waits at most `milliseconds` for the end; true with the exit status (-1: ended by a
   // signal) when it came.
   bool WaitEnd(int milliseconds, int* status)

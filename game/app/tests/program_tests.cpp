@@ -207,6 +207,16 @@ TEST_F(Program, OnlineServicesThatCannotStartEndTheProgramWithTheirMessage)
   EXPECT_NE(LogLines(UserDir(), "The online services could not be started"), "") << "the box is logged";
 }
 
+// The top-level windows on the display whose title is `title`.
+int WindowsTitled(const std::string& display, const std::string& title)
+{
+  std::istringstream lines(OnDisplay(display, "xwininfo -root -children"));
+  int windows = 0;
+  for (std::string line; std::getline(lines, line);)
+    windows += line.find("\"" + title + "\":") != std::string::npos;
+  return windows;
+}
+
 // SIGTERM and SIGINT end the program at once: a second copy's already-running box (shown when
 // the display has the fonts a box needs, printed otherwise) ends with exit status 0, and so
 // does the running copy itself. The bounds only tell a stop that is served from one that waits.
@@ -217,6 +227,8 @@ TEST_F(Program, StopSignalsEndTheSecondCopysBoxAndTheRunningCopyAtOnce)
   for (int i = 0; i < 1200 && !Follows(States(UserDir()), {5}); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(Follows(States(UserDir()), {5})) << "the first copy never reached the start screen";
+  // The box is a window of its own, titled as the game's window is.
+  const int windows = WindowsTitled(m_display.Name(), "Tolmaran");
 
   for (const int signal : {SIGTERM, SIGINT}) {
     const fs::path output = m_dir.Path() / ("second" + std::to_string(signal) + ".out");
@@ -229,9 +241,11 @@ TEST_F(Program, StopSignalsEndTheSecondCopysBoxAndTheRunningCopyAtOnce)
     for (int i = 0; i < 3000 && !printed(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(printed()) << "signal " << signal;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the box is up, if it can be
-    second.Signal(signal);
+    // The box is up, or the copy has ended without one (a display without the box's fonts).
     int status = -2;
+    for (int i = 0; i < 3000 && WindowsTitled(m_display.Name(), "Tolmaran") <= windows && !second.WaitEnd(0, &status); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    second.Signal(signal);
     EXPECT_TRUE(second.WaitEnd(kExitMs, &status))
         << "signal " << signal << ": the second copy still waits on its box";
     EXPECT_EQ(status, 0) << "signal " << signal;
@@ -633,33 +647,6 @@ constexpr int kClassicNextLine = 4, kClassicPlayersLine = 5, kClassicMenuLine = 
 double PauseRowY(int n) { return 130 + 56 + (n - 1) * 52 + 23; }
 constexpr std::array<int, 3> kRowOff = {34, 40, 58};
 
-// The application states a run entered, in order, from the log's "APP: state a -> b" lines.
-std::vector<int> StateTrace(const fs::path& userDir)
-{
-  std::ifstream log(userDir / "DUVEZA.TXT");
-  std::vector<int> states;
-  for (std::string line; std::getline(log, line);) {
-    int from = 0, to = 0;
-    if (std::sscanf(line.c_str(), "APP: state %d -> %d", &from, &to) == 2)
-      states.push_back(to);
-  }
-  return states;
-}
-
-// Whether `wanted` appears in `trace` as consecutive entries.
-bool HasRun(const std::vector<int>& trace, const std::vector<int>& wanted)
-{
-  return std::search(trace.begin(), trace.end(), wanted.begin(), wanted.end()) != trace.end();
-}
-
-std::string TraceText(const std::vector<int>& trace)
-{
-  std::string text;
-  for (int state : trace)
-    text += std::to_string(state) + " ";
-  return text;
-}
-
 class InGameHud : public FrontEndMenus {
 protected:
   // From the start screen through the main menu and the quick-game list to the Classic set-up
@@ -698,8 +685,8 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Write(m_dir, "hud.txt", script));
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
-  const std::vector<int> trace = StateTrace(UserDir());
-  EXPECT_TRUE(HasRun(trace, {9, 11, 12, 11, 12, 13, 5, 6})) << TraceText(trace);
+  const std::vector<int> trace = States(UserDir());
+  EXPECT_TRUE(Follows(trace, {9, 11, 12, 11, 12, 13, 5, 6})) << StatesText(trace);
 
   Picture shot;
   ASSERT_TRUE(Read("hud.png", &shot)) << run.out;
