@@ -352,6 +352,13 @@ TEST_F(LanLobby, TheHostScreenMarksAndRefusesItsLockedMapsAfterTheClassicSetUp)
 const char* const kDuelSettings = "click_row mp_host 3\nframes 4\nclick_row mp_host 3\nframes 4\n"
                                   "click_row mp_host 4\nframes 4\nclick_row mp_host 4\nframes 4\n";
 
+// The host's way into a duel: its lobby, the client seated there and its lobby shot taken, then
+// "Start game".
+std::string HostsTheDuel(const NetworkMachine& host, const NetworkMachine& client)
+{
+  return HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") + "click_row mp_lobby 9\n";
+}
+
 // Once the game runs: played by clicks to its end and back to the menus, with a shot of each new
 // phase ("play_SCREEN_STATE.png") and of the menu it returns to ("menu.png").
 std::string PlayedToTheEnd(const NetworkMachine& machine)
@@ -413,8 +420,7 @@ TEST_F(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
 {
   host.persona = "Hostessina";
   client.persona = "Al";
-  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-                                 "click_row mp_lobby 9\nwait_state 11 600000\nwait 600000\n";
+  const std::string hostScript = HostsTheDuel(host, client) + "wait_state 11 600000\nwait 600000\n";
   const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") +
                                    "wait_row fe_dialog 2 120000\nframes 10\n" + client.Shot("left.png") + "key return\nframes 10\n" +
                                    client.Shot("lost.png") + "key return\nwait_row game_over 2 120000\nframes 4\n" +
@@ -595,9 +601,9 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
 // the host, left alone, wins the game.
 TEST_F(LanGameEnd, AClientEndedBySigtermRecordsItsLeave)
 {
-  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-                                 "click_row mp_lobby 9\nwait_state 11 600000\nplay_game 13 600000\nframes 30\n" + host.Shot("game_over.png") +
-                                 "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" + client.WaitForShot("ended") + "quit\n";
+  const std::string hostScript = HostsTheDuel(host, client) + "wait_state 11 600000\nplay_game 13 600000\nframes 30\n" +
+                                 host.Shot("game_over.png") + "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" +
+                                 client.WaitForShot("ended") + "quit\n";
   const std::string clientScript =
       ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") + "wait 600000\n";
   std::future<RunResult> hosted = std::async(std::launch::async, [&] { return host.Run(hostScript, HostEnvironment()); });
@@ -653,8 +659,7 @@ TEST_F(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
            "point_row hud 10 " + (self.dir.Path() / "later.txt").string() + "\n" + self.Shot("clock.png") + "play_turns 1 240000\n" +
            self.Shot("played.png") + other.WaitForShot("played.png") + "quit\n";
   };
-  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-                                 "click_row mp_lobby 9\n" + clockAndTurn(host, client);
+  const std::string hostScript = HostsTheDuel(host, client) + clockAndTurn(host, client);
   const std::string clientScript = ClientToLobby(client, host) + clockAndTurn(client, host);
   RunResult hosted, joined;
   RunBoth(hostScript, clientScript, &hosted, &joined);
@@ -689,8 +694,7 @@ TEST_F(LanGame, ATurnLeftAtItsStartEndsWhenItsClockRunsOut)
   const auto idle = [](const NetworkMachine& self, const NetworkMachine& other) {
     return "wait_state 11 600000\nplay_to_turn_state 5 600000\n" + self.Shot("turn.png") + other.WaitForShot("turn.png") + "quit\n";
   };
-  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-                                 "click_row mp_lobby 9\n" + idle(host, client);
+  const std::string hostScript = HostsTheDuel(host, client) + idle(host, client);
   const std::string clientScript = ClientToLobby(client, host) + idle(client, host);
   RunResult hosted, joined;
   RunBoth(hostScript, clientScript, &hosted, &joined);

@@ -345,11 +345,17 @@ struct MenuPointer {
     const double top = (height - 720.0 * scale) / 2.0;
     return "move " + std::to_string(int(x * scale)) + " " + std::to_string(int(top + y * scale)) + "\n";
   }
-  // Hovering a row gives it the focus; the pointer then leaves for an empty corner.
-  std::string Focus(int row) const
+  // The middle of row `row` (from 1).
+  std::string MoveToRow(int row) const { return MoveTo(640, 150 + (row - 1) * 54 + 23); }
+  // A canvas point of the HUD's turn panel, which keeps to the window's top right corner.
+  std::string MoveToPanel(double x, double y) const
   {
-    return MoveTo(640, 150 + (row - 1) * 54 + 23) + "frames 4\n" + MoveTo(60, 700) + "frames 4\n";
+    const double scale = std::min(double(width) / 1280.0, double(height) / 720.0);
+    return "move " + std::to_string(int(width - (1280.0 - x) * scale)) + " " + std::to_string(int(y * scale)) + "\n";
   }
+  // Hovering a row gives it the focus; the pointer then leaves for an empty corner, so that it
+  // does not take the focus back from the keys and the controller.
+  std::string Focus(int row) const { return MoveToRow(row) + "frames 4\n" + MoveTo(60, 700) + "frames 4\n"; }
 };
 
 // A test with its own display, folder and user folder; a failed test keeps its log beside the

@@ -317,41 +317,6 @@ TEST_F(Program, BadOnlineSwitchesStopTheProgramWithTheirReason)
   }
 }
 
-// Pointer moves over the menus' rows.
-struct MenuCanvas {
-  int width = 0;
-  int height = 0;
-  // "move X Y" to the middle of row n (1-based) or to any canvas point.
-  std::string MoveTo(double x, double y) const
-  {
-    const double scale = double(width) / 1280.0;
-    const double top = (height - 720.0 * scale) / 2.0;
-    return "move " + std::to_string(int(x * scale)) + " " + std::to_string(int(top + y * scale)) + "\n";
-  }
-  std::string MoveToRow(int n) const { return MoveTo(640, 150 + (n - 1) * 54 + 23); }
-  // "move X Y" to a canvas point of the HUD's turn panel, which keeps to the window's top right
-  // corner.
-  std::string MoveToPanel(double x, double y) const
-  {
-    const double scale = std::min(double(width) / 1280.0, double(height) / 720.0);
-    return "move " + std::to_string(int(width - (1280.0 - x) * scale)) + " " + std::to_string(int(y * scale)) + "\n";
-  }
-  // Hovering a row gives it the focus; the pointer then leaves for an empty corner so it does
-  // not take the focus back from the keys and the controller.
-  std::string Focus(int n) const { return MoveToRow(n) + "frames 4\n" + MoveTo(60, 700) + "frames 4\n"; }
-};
-
-// The lines of the program's log that report a script error or a menu that does not exist.
-std::string ScriptProblems(const fs::path& userDir)
-{
-  std::ifstream log(userDir / "DUVEZA.TXT");
-  std::string problems;
-  for (std::string line; std::getline(log, line);)
-    if (line.find("LUA:") != std::string::npos || line.find("no such menu") != std::string::npos)
-      problems += line + "\n";
-  return problems;
-}
-
 // The lines of the program's log where the board view misses its board file, map scene, lights or
 // colour file (effects and feature models the content does not hold yet are left out).
 std::string BoardProblems(const fs::path& userDir)
@@ -370,20 +335,6 @@ std::string BoardProblems(const fs::path& userDir)
 
 class FrontEndMenus : public Program {
 protected:
-  // The window's size: the first run shows it, the others use it to place the pointer.
-  MenuCanvas Canvas()
-  {
-    const fs::path probe = m_dir.Path() / "size.png";
-    const std::string script = Write(m_dir, "size.txt", "wait_state 5\nshot " + probe.string() + "\nquit\n");
-    RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
-    Picture shot;
-    MenuCanvas canvas;
-    if (ReadPicture(probe, &shot)) {
-      canvas.width = shot.width;
-      canvas.height = shot.height;
-    }
-    return canvas;
-  }
   std::string Shot(const char* name) { return "shot " + (m_dir.Path() / name).string() + "\n"; }
   bool Read(const char* name, Picture* image) { return ReadPicture(m_dir.Path() / name, image); }
 };
@@ -392,7 +343,7 @@ protected:
 // the controller in turn, then "Quit" and its question: the program ends with status 0.
 TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQuitEnds)
 {
-  const MenuCanvas c = Canvas();
+  const MenuPointer c = Pointer();
   ASSERT_GT(c.width, 0) << "the program never showed its start screen";
   const std::string frames = "frames 6\n";
   const std::string key = "frames 2\nkey ";
@@ -465,7 +416,7 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
 // reaches play on the board.
 TEST_F(FrontEndMenus, ClassicGameSetUpThroughTheMenusReachesPlay)
 {
-  const MenuCanvas c = Canvas();
+  const MenuPointer c = Pointer();
   ASSERT_GT(c.width, 0) << "the program never showed its start screen";
   const std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\n" + c.Focus(2) + "key return\nframes 6\n" +
                              c.Focus(3) + "key return\nframes 6\n" + Shot("classic_setup.png") + c.Focus(8) +
@@ -597,7 +548,7 @@ TEST_F(FrontEndMenus, TheOptionsShowTheModeThatRuns)
 {
   fs::create_directories(UserDir());
   std::ofstream(fs::path(UserDir()) / "config.cfg") << "[width]\n1280\n[height]\n1024\n[fullscreen]\n1\n";
-  const MenuCanvas window{1280, 1024};
+  const MenuPointer window{1280, 1024};
   const std::string script = "wait_state 5\nframes 10\nkey return\nframes 10\nclick_row main 5\nframes 10\n" + window.Focus(2) +
                              Shot("running.png") + "key right\nframes 6\n" + Shot("stepped.png") + "key escape\nframes 6\nquit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Write(m_dir, "mode.txt", script));
@@ -652,7 +603,7 @@ protected:
   // From the start screen through the main menu and the quick-game list to the Classic set-up
   // (one human, two computer players by default) and its "Start game" row; the game reaches
   // play.
-  std::string StartClassicGame(const MenuCanvas& c) const
+  std::string StartClassicGame(const MenuPointer& c) const
   {
     return "wait_state 5\nframes 10\nkey return\nframes 6\n" + c.Focus(2) + "key return\nframes 6\n" + c.Focus(3) +
            "key return\nframes 6\n" + c.Focus(8) + "key return\nwait_state 11 120000\nframes 30\n";
@@ -670,7 +621,7 @@ protected:
 // game for the main menu: 11 -> 12 -> 13 -> 5 -> 6.
 TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
 {
-  const MenuCanvas c = Canvas();
+  const MenuPointer c = Pointer();
   ASSERT_GT(c.width, 0) << "the program never showed its start screen";
   std::string script = "pad 2 up\n" + StartClassicGame(c) + Shot("hud.png");
   script += "key escape\nwait_state 12 30000\nframes 10\n" + Shot("pause.png") + Pad(kPadB) + "wait_state 11 30000\nframes 10\n";

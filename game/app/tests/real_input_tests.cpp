@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <sstream>
@@ -517,6 +518,29 @@ protected:
     Touch("confirmed");
   }
 
+  // A seeded Classic game's reinforcing: once the opening flight has ended, every frame lasts
+  // `frameMs` at least (0: as long as it draws) and the country of `role` is pointed and
+  // reported ("before"); after the test's `gesture` on it, "after" shows `placed` troops fewer
+  // to place.
+  void ExpectTroopsPlaced(const std::string& role, int frameMs, const std::function<bool(const Pointed&)>& gesture, int placed)
+  {
+    Start("seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\nframe_time " + std::to_string(frameMs) +
+          "\npoint_country " + role + " " + File("own") + "\nreport " + File("before") + "\nwait_file " + File("go") +
+          " 600000\nframes 4\nreport " + File("after") + "\nframe_time 0\nshot " + File("placed.png") + "\n");
+    ASSERT_TRUE(WaitFor("before")) << Failure();
+    const Pointed own = ReadPointed("own");
+    ASSERT_GE(own.continent, 0);
+    ASSERT_TRUE(gesture(own));
+    Touch("go");
+    ASSERT_TRUE(WaitFor("after")) << Failure();
+    const Report before = ReadReport("before"), after = ReadReport("after");
+    ASSERT_EQ(before.turn, 10) << Failure();
+    ASSERT_GE(before.place, placed);
+    EXPECT_EQ(after.place, before.place - placed) << "country " << own.continent << "," << own.country << " at " << At(own)
+                                                  << ", camera height " << before.camera << " then " << after.camera << "\n"
+                                                  << Failure();
+  }
+
   static std::string At(const Pointed& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
   std::string Failure() const { return m_result.out + XK::ProgramRun::LogLines(UserDir(), "GAME: player"); }
@@ -536,20 +560,8 @@ protected:
 // camera still climbing to its overview moves the country from under the pointer.
 TEST_F(RealInput, AShortClickAtThreeFramesASecondPlacesATroop)
 {
-  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\nframe_time 333\npoint_country own " + File("own") + "\nreport " +
-        File("before") + "\nwait_file " + File("go") + " 600000\nframes 4\nreport " + File("after") + "\nframe_time 0\nshot " +
-        File("placed.png") + "\n");
-  ASSERT_TRUE(WaitFor("before")) << Failure();
-  const Pointed own = ReadPointed("own");
   // The pointer rests on the country first (the hover chooses it), then a 50 ms click.
-  ASSERT_TRUE(PointAt(own));
-  ASSERT_TRUE(Send("mousedown 1 sleep 0.05 mouseup 1"));
-  Touch("go");
-  ASSERT_TRUE(WaitFor("after")) << Failure();
-  const Report before = ReadReport("before"), after = ReadReport("after");
-  EXPECT_EQ(before.turn, 10) << Failure();
-  EXPECT_GT(before.place, 0);
-  EXPECT_EQ(after.place, before.place - 1) << "camera height " << before.camera << " then " << after.camera << "\n" << Failure();
+  ExpectTroopsPlaced("own", 333, [this](const Pointed& own) { return PointAt(own) && Send("mousedown 1 sleep 0.05 mouseup 1"); }, 1);
 }
 
 // A press on a country of three troops or more and a drag onto an enemy neighbour, released
@@ -758,19 +770,7 @@ TEST_F(RealInput, AQuickClickOnTheTargetAfterTheSourceOpensTheBattle)
 // under the resting pointer, so the second click lands where the first did.
 TEST_F(RealInput, ASecondClickAtTheSamePixelASecondLaterPlacesASecondTroop)
 {
-  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\npoint_country own_west " + File("own") + "\nreport " +
-        File("before") + "\nwait_file " + File("go") + " 600000\nframes 4\nreport " + File("after") + "\nshot " + File("placed.png") + "\n");
-  ASSERT_TRUE(WaitFor("before")) << Failure();
-  const Pointed own = ReadPointed("own");
-  ASSERT_GE(own.continent, 0);
-  ASSERT_TRUE(ClickAt(own));
-  ASSERT_TRUE(Send("sleep 1 click 1"));
-  Touch("go");
-  ASSERT_TRUE(WaitFor("after")) << Failure();
-  const Report before = ReadReport("before"), after = ReadReport("after");
-  ASSERT_EQ(before.turn, 10) << Failure();
-  ASSERT_GE(before.place, 2);
-  EXPECT_EQ(after.place, before.place - 2) << "country " << own.continent << "," << own.country << " at " << At(own) << "\n" << Failure();
+  ExpectTroopsPlaced("own_west", 0, [this](const Pointed& own) { return ClickAt(own) && Send("sleep 1 click 1"); }, 2);
 }
 
 // On one processor with every frame held to 83 ms (12 frames a second), a drag of 100 ms from the

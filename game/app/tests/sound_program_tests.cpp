@@ -140,21 +140,21 @@ TEST_F(ProgramSounds, ABattlesLossesPlayTheirDeathSoundAndShowAtTheCountry)
 
 // The first career mission, seeded, played by the human through the board and the HUD to its win:
 // at game over the camera draws out and the winner's effect starts its looped fanfare, and the
-// board's highlight colour becomes the winner's. The recording is played in real time: the script
-// stays on the game-over screen until the recording has grown by the loop and a second more since
-// the game ended.
+// board's highlight colour becomes the winner's. The loop starts as the camera arrives; the
+// recording is played in real time, so the script stays on the game-over screen until it has
+// grown by the loop and a second more since the camera came to rest.
 TEST_F(ProgramSounds, AHumansWinPlaysTheWinnersLoopAndTheBoardTakesItsColour)
 {
   const std::string loop = "Common/Game_Win_Loop1_1";
-  const fs::path over = m_dir.Path() / "over.txt", heardOut = m_dir.Path() / "loop_heard";
+  const fs::path rested = m_dir.Path() / "rested.txt", heardOut = m_dir.Path() / "loop_heard";
   const std::string script = "seed 1\nwait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
-                             "pacing 0\nclick_row career_new 3\nframes 30\nkey return\nwait_state 11 180000\n"
-                             "play_game 13 1200000\nreport " + over.string() + "\nwait_file " + heardOut.string() + " 120000\nframes 10\n" +
+                             "pacing 0\nclick_row career_new 3\nframes 30\nkey return\nwait_state 11 180000\nplay_game 13 1200000\n"
+                             "wait_camera 120000\nreport " + rested.string() + "\nwait_file " + heardOut.string() + " 120000\nframes 10\n" +
                              ShotTo("won.png") + "play_game 5 120000\nquit\n";
   // Stereo 32-bit float frames: the loop's and a second's.
   const uintmax_t loopBytes = (XK::ProgramSound::Effect(loop).size() + XK::ProgramSound::kOutputRate) * 2 * sizeof(float);
   ASSERT_GT(loopBytes, XK::ProgramSound::kOutputRate * 2 * sizeof(float)) << loop << " is missing";
-  std::optional<uintmax_t> overAt;  // the recording's size when the game had ended
+  std::optional<uintmax_t> restedAt;  // the recording's size once the camera rested
   const StateMarker loopPlayed(
       heardOut,
       [&] {
@@ -162,9 +162,9 @@ TEST_F(ProgramSounds, AHumansWinPlaysTheWinnersLoopAndTheBoardTakesItsColour)
         const uintmax_t size = fs::file_size(Recording(), error);
         if (error)
           return false;
-        if (!overAt && fs::exists(over))
-          overAt = size;
-        return overAt && size >= *overAt + loopBytes;
+        if (!restedAt && fs::exists(rested))
+          restedAt = size;
+        return restedAt && size >= *restedAt + loopBytes;
       },
       1500);
   const RunResult run = Play(script, 1500);
