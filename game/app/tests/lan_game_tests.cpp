@@ -125,6 +125,23 @@ protected:
     for (NetworkMachine* machine : {&host, &client})
       machine->SmallWindow();
   }
+  // The host's program runs in the background, the client's here; the host is killed (SIGKILL)
+  // once the client has taken the shot `shot`, or has ended without it. The client's run, its
+  // shots kept under "lan_game_shots/<test>".
+  RunResult RunKillingTheHost(const std::string& hostScript, const std::string& clientScript, const char* shot)
+  {
+    const std::unique_ptr<StartedTolmaran> hosted = host.Start(hostScript, HostEnvironment());
+    std::future<RunResult> joined = std::async(std::launch::async, [&] { return client.Run(clientScript, SeekerEnvironment()); });
+    const fs::path taken = client.dir.Path() / shot;
+    while (!fs::exists(taken) && joined.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+    }
+    hosted->Signal(SIGKILL);
+    int status = 0;
+    EXPECT_TRUE(hosted->WaitEnd(10000, &status));
+    const RunResult run = joined.get();
+    client.KeepShots(fs::path("lan_game_shots") / ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    return run;
+  }
 };
 class LanGame : public LanPlay {};
 class LanGameEnd : public LanPlay {};
@@ -335,6 +352,13 @@ TEST_F(LanLobby, TheHostScreenMarksAndRefusesItsLockedMapsAfterTheClassicSetUp)
 const char* const kDuelSettings = "click_row mp_host 3\nframes 4\nclick_row mp_host 3\nframes 4\n"
                                   "click_row mp_host 4\nframes 4\nclick_row mp_host 4\nframes 4\n";
 
+// The host's way into a duel: its lobby, the client seated there and its lobby shot taken, then
+// "Start game".
+std::string HostsTheDuel(const NetworkMachine& host, const NetworkMachine& client)
+{
+  return HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") + "click_row mp_lobby 9\n";
+}
+
 // Once the game runs: played by clicks to its end and back to the menus, with a shot of each new
 // phase ("play_SCREEN_STATE.png") and of the menu it returns to ("menu.png").
 std::string PlayedToTheEnd(const NetworkMachine& machine)
@@ -396,25 +420,14 @@ TEST_F(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
 {
   host.persona = "Hostessina";
   client.persona = "Al";
-  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-                                 "click_row mp_lobby 9\nwait_state 11 600000\nwait 600000\n";
+  const std::string hostScript = HostsTheDuel(host, client) + "wait_state 11 600000\nwait 600000\n";
   const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") +
                                    "wait_row fe_dialog 2 120000\nframes 10\n" + client.Shot("left.png") + "key return\nframes 10\n" +
                                    client.Shot("lost.png") + "key return\nwait_row game_over 2 120000\nframes 4\n" +
                                    client.Shot("game_over.png") + "click_row game_over 2\nframes 10\n" + client.Shot("menu.png") + "quit\n";
-  const std::unique_ptr<StartedTolmaran> hosted =
-      host.Start(hostScript, HostEnvironment());
-  std::future<RunResult> joined = std::async(std::launch::async, [&] { return client.Run(clientScript, SeekerEnvironment()); });
-  // The host is killed once the survivor's game runs (bounded by the client's own run).
-  const fs::path inGame = client.dir.Path() / "in_game.png";
-  while (!fs::exists(inGame) && joined.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
-  }
-  hosted->Signal(SIGKILL);
-  int status = 0;
-  EXPECT_TRUE(hosted->WaitEnd(10000, &status));
-  const RunResult run = joined.get();
-  client.KeepShots(fs::path("lan_game_shots") / "AKilledHostLeavesTheSurvivorTheWinner");
-  ASSERT_TRUE(fs::exists(inGame)) << run.out;
+  // The host is killed once the survivor's game runs.
+  const RunResult run = RunKillingTheHost(hostScript, clientScript, "in_game.png");
+  ASSERT_TRUE(fs::exists(client.dir.Path() / "in_game.png")) << run.out;
 
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(client.UserDir()), "");
@@ -518,17 +531,8 @@ TEST_F(LanGame, AKilledHostsGameGoesOnWithEverySeatUnderTheNewHost)
   const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "wait 600000\n";
   const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_turns 1 240000\n" + client.Shot("played.png") +
                                    "play_turns 2 600000\nframes 10\n" + client.Shot("played_on.png") + "quit\n";
-  const std::unique_ptr<StartedTolmaran> hosted = host.Start(hostScript, HostEnvironment());
-  std::future<RunResult> joined = std::async(std::launch::async, [&] { return client.Run(clientScript, SeekerEnvironment()); });
-  const fs::path played = client.dir.Path() / "played.png";
-  while (!fs::exists(played) && joined.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
-  }
-  hosted->Signal(SIGKILL);
-  int status = 0;
-  EXPECT_TRUE(hosted->WaitEnd(10000, &status));
-  const RunResult run = joined.get();
-  client.KeepShots(fs::path("lan_game_shots") / "AKilledHostsGameGoesOnWithEverySeatUnderTheNewHost");
-  ASSERT_TRUE(fs::exists(played)) << run.out;
+  const RunResult run = RunKillingTheHost(hostScript, clientScript, "played.png");
+  ASSERT_TRUE(fs::exists(client.dir.Path() / "played.png")) << run.out;
 
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(client.UserDir()), "");
@@ -597,9 +601,9 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
 // the host, left alone, wins the game.
 TEST_F(LanGameEnd, AClientEndedBySigtermRecordsItsLeave)
 {
-  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-                                 "click_row mp_lobby 9\nwait_state 11 600000\nplay_game 13 600000\nframes 30\n" + host.Shot("game_over.png") +
-                                 "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" + client.WaitForShot("ended") + "quit\n";
+  const std::string hostScript = HostsTheDuel(host, client) + "wait_state 11 600000\nplay_game 13 600000\nframes 30\n" +
+                                 host.Shot("game_over.png") + "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" +
+                                 client.WaitForShot("ended") + "quit\n";
   const std::string clientScript =
       ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") + "wait 600000\n";
   std::future<RunResult> hosted = std::async(std::launch::async, [&] { return host.Run(hostScript, HostEnvironment()); });
@@ -640,18 +644,22 @@ int ClockSeconds(const std::string& shown)
 
 // A duel's first two turns, one on each machine, whichever plays first: the player whose turn it
 // is sees its turn clock at the turn panel's foot ("Time left", row 10), a minute at most, and
-// two seconds later less of it; then it plays its turn out, and the other player's clock runs.
+// after six of its ticks less of it by the seconds that passed; then it plays its turn out, and
+// the other player's clock runs.
 TEST_F(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
 {
-  // Each machine reads its clock when its turn comes, plays the turn, and quits once the other
-  // has played its own.
+  constexpr int kTicks = 6;
+  // Each machine reads its clock when its turn comes and again after its ticks, plays the turn,
+  // and quits once the other has played its own.
   const auto clockAndTurn = [](const NetworkMachine& self, const NetworkMachine& other) {
-    return "wait_state 11 600000\nwait_row hud 10 300000\npoint_row hud 10 " + (self.dir.Path() / "first.txt").string() +
-           "\nwait 2000\nframes 2\npoint_row hud 10 " + (self.dir.Path() / "later.txt").string() + "\n" + self.Shot("clock.png") +
-           "play_turns 1 240000\n" + self.Shot("played.png") + other.WaitForShot("played.png") + "quit\n";
+    std::string ticks;
+    for (int tick = 0; tick < kTicks; ++tick)
+      ticks += "wait_row_change hud 10 30000\n";
+    return "wait_state 11 600000\nwait_row hud 10 300000\npoint_row hud 10 " + (self.dir.Path() / "first.txt").string() + "\n" + ticks +
+           "point_row hud 10 " + (self.dir.Path() / "later.txt").string() + "\n" + self.Shot("clock.png") + "play_turns 1 240000\n" +
+           self.Shot("played.png") + other.WaitForShot("played.png") + "quit\n";
   };
-  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-                                 "click_row mp_lobby 9\n" + clockAndTurn(host, client);
+  const std::string hostScript = HostsTheDuel(host, client) + clockAndTurn(host, client);
   const std::string clientScript = ClientToLobby(client, host) + clockAndTurn(client, host);
   RunResult hosted, joined;
   RunBoth(hostScript, clientScript, &hosted, &joined);
@@ -661,13 +669,20 @@ TEST_F(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
   for (const NetworkMachine* machine : {&host, &client}) {
     SCOPED_TRACE(machine->persona);
     EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
-    const RowReport before = ReadRowReport(machine->dir.Path() / "first.txt"), after = ReadRowReport(machine->dir.Path() / "later.txt");
+    const fs::path first = machine->dir.Path() / "first.txt", later = machine->dir.Path() / "later.txt";
+    const RowReport before = ReadRowReport(first), after = ReadRowReport(later);
     EXPECT_EQ(before.label, "Time left");
     const int start = ClockSeconds(before.value), end = ClockSeconds(after.value);
     EXPECT_GE(start, 45) << before.value;
     EXPECT_LE(start, 60) << before.value;
-    EXPECT_GE(start - end, 1) << before.value << " then " << after.value;
-    EXPECT_LE(start - end, 4) << before.value << " then " << after.value;
+    // The reads' files were written as the program read the clock: their times are the wall
+    // time between the two.
+    std::error_code firstError, laterError;
+    const fs::file_time_type firstRead = fs::last_write_time(first, firstError), laterRead = fs::last_write_time(later, laterError);
+    ASSERT_FALSE(firstError || laterError) << "the clock was not read twice";
+    const double wall = std::chrono::duration<double>(laterRead - firstRead).count();
+    EXPECT_GE(start - end, kTicks) << before.value << " then " << after.value;
+    EXPECT_NEAR(start - end, wall, 3.0) << before.value << " then " << after.value << ", " << wall << " s apart";
   }
 }
 
@@ -679,8 +694,7 @@ TEST_F(LanGame, ATurnLeftAtItsStartEndsWhenItsClockRunsOut)
   const auto idle = [](const NetworkMachine& self, const NetworkMachine& other) {
     return "wait_state 11 600000\nplay_to_turn_state 5 600000\n" + self.Shot("turn.png") + other.WaitForShot("turn.png") + "quit\n";
   };
-  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-                                 "click_row mp_lobby 9\n" + idle(host, client);
+  const std::string hostScript = HostsTheDuel(host, client) + idle(host, client);
   const std::string clientScript = ClientToLobby(client, host) + idle(client, host);
   RunResult hosted, joined;
   RunBoth(hostScript, clientScript, &hosted, &joined);
