@@ -1,9 +1,10 @@
 // A game on the local network between two real programs on one machine, each in its own window
-// on its own virtual display: one hosts a World Conquest game for two through the multiplayer
-// menus, the other searches, finds it and joins; they leave the lobby again, or play the game to
-// its end (the suite "LongLanGames", over the local network and over a hub). The programs find
+// on its own virtual display: one hosts a game for two (World Conquest, or Classic for a battle)
+// through the multiplayer menus, the other searches, finds it and joins; they leave the lobby
+// again, or play the game to its end (the suite "LongLanGames", over the local network and over a hub). The programs find
 // each other on 127.0.0.1 (TOLMARAN_LAN_SEARCH, TOLMARAN_LAN_PORT). Shots stay in
 // "lan_game_shots/" beside the test program, to be looked at.
+#include "game/app/tests/battle_report.h"
 #include "game/app/tests/network_program_run.h"
 #include "tools/hub/tests/hub_processes.h"
 
@@ -594,6 +595,51 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
   EXPECT_FALSE(shown.empty()) << "the client showed none of the host's " << sent.size() << " selections";
   for (const std::array<int, 3>& s : shown)
     EXPECT_EQ(sent.count(s), 1u) << "shown but never sent: " << s[1] << " " << s[2];
+}
+
+// A Classic game for two on Frostmere: Classic has no map features, so no feature's zoom comes
+// between the turns.
+const char* const kClassicOnFrostmere = "click_row mp_host 1\nframes 4\nclick_row mp_host 1\nframes 4\nclick_row mp_host 3\nframes 4\n";
+
+// A French client's battle rolled until decided. The client's player keeps its reinforcements
+// through five turns, then stacks all of them on its strongest front country and attacks the
+// weakest enemy country beside it: 25 troops or more against a country that the deal left with
+// three at most conquer with troops left to move in, whatever the dice (which the host's clock
+// mixes), but for a chance in tens of thousands. The client's occupy dialog ("occupy.png") and
+// then its status line ("hint.png") sum the battle up, as a local game's do, in French; no
+// decision of the client's is refused on the host (once decided, the battle asks for no more
+// dice). The host's player lets the game run until the client leaves it.
+TEST_F(LanGame, AClientsBattleRolledUntilDecidedIsSummedUpInItsOccupyDialogAndStatusLine)
+{
+  const auto file = [this](const char* name) { return (client.dir.Path() / name).string(); };
+  const fs::path type = host.dir.Path() / "type";
+  const std::string hostScript = HostToLobby(host, std::string(kClassicOnFrostmere) + "point_row mp_host 1 " + type.string() + "\n") +
+                                 kSecondSeatTaken + client.WaitForShot("lobby.png") +
+                                 "click_row mp_lobby 9\nwait_state 11 600000\nplay_passive on\nplay_game 13 900000\nquit\n";
+  std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_passive on\nplay_turns 5 900000\nplay_passive off\n"
+                             "play_to_turn_state 12 600000\nframes 10\nclick_country front\nframes 10\nclick_country target\n"
+                             "wait_row attack_dialog 7 120000\nreport " +
+                             file("before") + "\nclick_row attack_dialog 7\nwait_turn_state 20 300000\nframes 2\nreport " + file("after") + "\n";
+  for (const int row : {4, 5})
+    clientScript += "point_row move_after_attack_dialog " + std::to_string(row) + " " + file(row == 4 ? "losses" : "dice") + "\n";
+  clientScript += client.Shot("occupy.png") + "click_row move_after_attack_dialog 2\nwait_row_text hud 9 60000 Bataille termin\n" +
+                  "point_row hud 9 " + file("hint") + "\n" + client.Shot("hint.png") + "quit\n";
+  RunResult hosted, joined;
+  XK::ProgramRun::RunBoth(host, hostScript, HostEnvironment(), client, clientScript, SeekerEnvironment(), &hosted, &joined, "", " -french");
+
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
+  for (const NetworkMachine* machine : {&host, &client})
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
+  EXPECT_EQ(ReadRowReport(type).value, "Classic");
+  const TroopReport start = ReadTroops(file("before"));
+  ASSERT_GE(start.from.first, 0) << "no attack was under way";
+  EXPECT_GE(start.troops.at(start.from), 25) << "the attack was not made from the stack";
+  ExpectConquestSummedUp(start, ReadTroops(file("after")), ReadRowReport(file("hint")).value, ReadRowReport(file("losses")).label,
+                         ReadRowReport(file("dice")).label, kSummaryInFrench);
+  // The host refuses a decision, and the client abandons its queued ones, on the standard error.
+  EXPECT_EQ(hosted.out.find("refused a decision"), std::string::npos) << hosted.out;
+  EXPECT_EQ(joined.out.find("the host refused a decision"), std::string::npos) << joined.out;
 }
 
 // The client's program is ended by SIGTERM in the middle of a duel: it ends cleanly (status

@@ -655,3 +655,42 @@ TEST_F(FrontEndScripts, ADecidedBattleSaysYouOnlyToASideAtThisMachine)
   for (const Case& c : cases)
     EXPECT_EQ(RunIn(main, std::string("local said = ") + c.battle + " assert(said == '" + c.said + "', said)"), "") << c.battle;
 }
+
+// A network client's battle rolled until decided: the host's copy of the last round comes back
+// with the defending country fallen, and the attack stays in its dice step until the host's copy
+// of its end comes back too. Meanwhile the HUD ends the attack once, rolls on no more and opens
+// no attack dialog (the host would refuse more dice); the occupy dialog then sums the battle up.
+TEST_F(FrontEndScripts, ABattleRolledAllAsksForNoMoreDiceOnceDecided)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  ASSERT_EQ(RunIn(main, "clock = 0 "
+                        "fe_call = function(object, row, ...) "
+                        "  if object == game then return ({ get_game_state = 11, get_time_ms = clock })[row] end "
+                        "  called[#called + 1] = row "
+                        "  return answers[row] "
+                        "end "
+                        "fe_back = function() end "
+                        "tr = function(key) return ({ HUD_BATTLE_SUMMARY = 'you %d, they %d', HUD_BATTLE_LAST_DICE = '%s / %s' })[key] or key end "
+                        "function state(n) answers.get_turn_state = n answers.get_all_turn_state = n end "
+                        "answers.get_max_attackers, answers.get_skip_attack_anim = 3, true "
+                        "answers.is_attacker_not_local_human, answers.is_attacker_ai, answers.is_defender_ai = false, false, true "
+                        "answers.get_num_attacking_troops, answers.get_num_defending_troops = 5, 1 "
+                        "state(21) frame() Screens.attack_dialog.rows[7].action() "
+                        "state(22) answers.have_we_dice_results = true frame() clock = 5000 frame() "
+                        "assert(count(called, 'finish_battle') == 1, 'the round is finished')"),
+            "");
+  EXPECT_EQ(RunIn(main, "answers.get_num_defending_troops = 0 state(21) frame() "
+                        "assert(count(called, 'finish_attack') == 1, 'the attack ends') "
+                        "assert(count(called, 'finish_declaring_attackers') == 0, 'no more dice') "
+                        "frame() assert(count(called, 'finish_declaring_attackers') == 0, 'none while the end comes back') "
+                        "assert(count(called, 'finish_attack') == 0, 'ended once') "
+                        "assert(count(opened, 'attack_dialog') == 0, 'no dice asked for')"),
+            "");
+  EXPECT_EQ(RunIn(main, "state(20) frame() assert(count(opened, 'move_after_attack_dialog') == 1, 'the troops move in') "
+                        "local rows = Screens.move_after_attack_dialog.rows "
+                        "assert(rows[4].label() == 'you 0, they 1', rows[4].label()) "
+                        "assert(rows[5].label() ~= '', 'the last dice')"),
+            "");
+}

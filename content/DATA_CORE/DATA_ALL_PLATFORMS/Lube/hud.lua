@@ -421,6 +421,18 @@ local function battle_summary(line)
     end
 end
 
+-- Whether a battle is decided: the defending country fell, or the attack has no troop left to
+-- throw.
+local function decided(attackers, defenders)
+    return defenders < 1 or attackers < 1
+end
+
+-- Whether the battle being fought is decided. Its attack then ends: on a client it stays in the
+-- dice step until the host's copy of its end comes back, and asks for no more dice there.
+local function battle_decided()
+    return decided(ask("get_num_attacking_troops", 1), ask("get_num_defending_troops", 1))
+end
+
 -- A battle round whose dice are rolled is shown, then finished on the attacker's machine: a
 -- local human's round that does not roll on by itself throws the dice on the board and waits
 -- for them, unless battle animations are off; every other round shows a moment.
@@ -443,7 +455,7 @@ local function settle_round()
     losses.attackers = losses.attackers + math.max(0, round.before.attackers - attackers)
     losses.defenders = losses.defenders + math.max(0, round.before.defenders - defenders)
     Hud.battleLosses = losses
-    if defenders < 1 or attackers < 1 then
+    if decided(attackers, defenders) then
         announce_battle(round.sides, round.attackDice, round.defendDice)
     end
     hud("finish_attack")
@@ -528,7 +540,8 @@ end
 -- Opens the dialog of a turn state once each time a player enters that state: closing it (a
 -- choice that takes a moment to reach the game) does not bring it back.
 -- An attack the player chose to roll all goes on to its next round by itself, with the same
--- dice, until the battle is decided: once each time its round asks for the dice.
+-- dice, until the battle is decided: once each time its round asks for the dice. A decided
+-- battle asks for none, neither rolled on nor by the dialog (the game would refuse them).
 local function open_auto_dialog()
     local state = turn_state()
     local player = ask("get_current_player_id", 0)
@@ -537,6 +550,9 @@ local function open_auto_dialog()
     end
     if state ~= TURN_ATTACK_DICE and state ~= TURN_WAITING_FOR_DEFENDER then
         Hud.rollAll = false
+    end
+    if state == TURN_ATTACK_DICE and battle_decided() then
+        return
     end
     if state == TURN_ATTACK_DICE and Hud.rollAll then
         if Hud.autoState == nil then
