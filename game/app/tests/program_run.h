@@ -177,6 +177,42 @@ private:
   int m_status = -1;
 };
 
+// The script's watch line: the last frame the program stepped, where it read the pointer in
+// that frame and the board camera's position then (frame -1 before the first line).
+struct WatchLine {
+  long frame = -1;
+  int x = -1;
+  int y = -1;
+  std::string camera;
+};
+
+inline WatchLine ReadWatchLine(const fs::path& file)
+{
+  WatchLine seen;
+  std::string word, x, y, z;
+  std::ifstream(file) >> word >> seen.frame >> word >> seen.x >> seen.y >> word >> x >> y >> z;
+  seen.camera = x + " " + y + " " + z;
+  return seen;
+}
+
+// The board camera at rest, from watch lines read one after another: whether it has stood
+// still for ten frames (a flight, a pan or a zoom has ended).
+class CameraRest {
+public:
+  bool Still(const WatchLine& seen)
+  {
+    if (seen.camera != m_position || m_since < 0) {
+      m_position = seen.camera;
+      m_since = seen.frame;
+    }
+    return seen.frame >= m_since + 10;
+  }
+
+private:
+  long m_since = -1;
+  std::string m_position;
+};
+
 // A state outside the program that its script waits for: a side thread asks `reached` five
 // times a second and, once it holds, writes the file `marker`, for the script's wait_file. It asks
 // for `seconds` at most; the object's end stops it and joins it.

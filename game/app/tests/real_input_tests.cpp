@@ -172,23 +172,8 @@ protected:
 
   RowReport ReadRow(const std::string& name) const { return XK::ProgramRun::ReadRowReport(File(name)); }
 
-  // The script's watch line: the last frame the program stepped, where it read the pointer in
-  // that frame and the board camera's position then (frame -1 before the first line).
-  struct Seen {
-    long frame = -1;
-    int x = -1;
-    int y = -1;
-    std::string camera;
-  };
-  Seen ReadSeen() const
-  {
-    Seen seen;
-    std::string word;
-    std::string x, y, z;
-    std::ifstream(File("seen")) >> word >> seen.frame >> word >> seen.x >> seen.y >> word >> x >> y >> z;
-    seen.camera = x + " " + y + " " + z;
-    return seen;
-  }
+  using Seen = XK::ProgramRun::WatchLine;
+  Seen ReadSeen() const { return XK::ProgramRun::ReadWatchLine(File("seen")); }
 
   // Waits until the watch line satisfies `done` (false when the program ended or the bound ran
   // out). The bound is generous for a sanitizer build on two busy cores, and a hang still fails
@@ -255,15 +240,8 @@ protected:
   // ended.
   bool WaitCameraStill()
   {
-    long since = -1;
-    std::string position;
-    return WaitSeen([&](const Seen& seen) {
-      if (seen.camera != position || since < 0) {
-        position = seen.camera;
-        since = seen.frame;
-      }
-      return seen.frame >= since + 10;
-    });
+    XK::ProgramRun::CameraRest rest;
+    return WaitSeen([&](const Seen& seen) { return rest.Still(seen); });
   }
 
   Report ReadReport(const std::string& name) const

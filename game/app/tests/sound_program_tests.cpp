@@ -142,18 +142,19 @@ TEST_F(ProgramSounds, ABattlesLossesPlayTheirDeathSoundAndShowAtTheCountry)
 // at game over the camera draws out and the winner's effect starts its looped fanfare, and the
 // board's highlight colour becomes the winner's. The loop starts as the camera arrives; the
 // recording is played in real time, so the script stays on the game-over screen until it has
-// grown by the loop and a second more since the camera came to rest.
+// grown by the loop and a second more since the camera came to rest (its watch line).
 TEST_F(ProgramSounds, AHumansWinPlaysTheWinnersLoopAndTheBoardTakesItsColour)
 {
   const std::string loop = "Common/Game_Win_Loop1_1";
-  const fs::path rested = m_dir.Path() / "rested.txt", heardOut = m_dir.Path() / "loop_heard";
+  const fs::path seen = m_dir.Path() / "seen", heardOut = m_dir.Path() / "loop_heard";
   const std::string script = "seed 1\nwait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
                              "pacing 0\nclick_row career_new 3\nframes 30\nkey return\nwait_state 11 180000\nplay_game 13 1200000\n"
-                             "wait_camera 120000\nreport " + rested.string() + "\nwait_file " + heardOut.string() + " 120000\nframes 10\n" +
-                             ShotTo("won.png") + "play_game 5 120000\nquit\n";
+                             "watch " + seen.string() + "\nwait_file " + heardOut.string() + " 120000\nframes 10\n" + ShotTo("won.png") +
+                             "play_game 5 120000\nquit\n";
   // Stereo 32-bit float frames: the loop's and a second's.
   const uintmax_t loopBytes = (XK::ProgramSound::Effect(loop).size() + XK::ProgramSound::kOutputRate) * 2 * sizeof(float);
   ASSERT_GT(loopBytes, XK::ProgramSound::kOutputRate * 2 * sizeof(float)) << loop << " is missing";
+  CameraRest rest;
   std::optional<uintmax_t> restedAt;  // the recording's size once the camera rested
   const StateMarker loopPlayed(
       heardOut,
@@ -162,7 +163,7 @@ TEST_F(ProgramSounds, AHumansWinPlaysTheWinnersLoopAndTheBoardTakesItsColour)
         const uintmax_t size = fs::file_size(Recording(), error);
         if (error)
           return false;
-        if (!restedAt && fs::exists(rested))
+        if (!restedAt && rest.Still(ReadWatchLine(seen)))
           restedAt = size;
         return restedAt && size >= *restedAt + loopBytes;
       },
