@@ -277,13 +277,17 @@ TEST_F(FrontEndScripts, MessageDialogsNameThePlayer)
 
 // The HUD's frame against a game it is told about: the game's rows answer from `answers`, the
 // rows called and the screens opened are recorded (`on_row`, when set, is told each row first),
-// `top` names the screen with the focus and `clock` is the engine's time.
+// `top` names the screen with the focus, `engine_ms` is the engine's time and `state(n)` puts the
+// player in turn state n. The battle summary's texts are short ("you 1, they 2", "Ash 1, Bree 2",
+// "6 5 / 4").
 constexpr const char* kHudStandIn = R"(
 answers = { get_game_state = 2, is_current_player_not_local_human = false, get_current_player_id = 1,
             get_turn_state = 1, get_all_turn_state = 1, get_feature_dialog = 0 }
-called, opened, top, clock = {}, {}, "hud", 0
+called, opened, top, engine_ms = {}, {}, "hud", 0
+battle_texts = { HUD_BATTLE_SUMMARY = 'you %d, they %d', HUD_BATTLE_SUMMARY_OTHERS = '%s %d, %s %d', HUD_BATTLE_LAST_DICE = '%s / %s' }
+tr = function(key) return battle_texts[key] or ui:get_localised_string(key) end
 fe_call = function(object, row, ...)
-    if object == game then return ({ get_game_state = 11, get_time_ms = clock })[row] end
+    if object == game then return ({ get_game_state = 11, get_time_ms = engine_ms })[row] end
     called[#called + 1] = row
     if on_row then on_row(row) end
     return answers[row]
@@ -297,11 +301,8 @@ function count(list, name)
     return n
 end
 function frame() called, opened = {}, {} Screens.hud.on_update(nil) end
+function state(n) answers.get_turn_state, answers.get_all_turn_state = n, n end
 )";
-
-// The battle summary's texts, short: "you 1, they 2", "Ash 1, Bree 2", "6 5 / 4".
-constexpr const char* kBattleTexts = "tr = function(key) return ({ HUD_BATTLE_SUMMARY = 'you %d, they %d', "
-                                     "HUD_BATTLE_SUMMARY_OTHERS = '%s %d, %s %d', HUD_BATTLE_LAST_DICE = '%s / %s' })[key] or key end";
 
 TEST_F(FrontEndScripts, TheHudEndsTheMapPauseWhenAHumansNextStepOnTheMapBegins)
 {
@@ -343,8 +344,7 @@ TEST_F(FrontEndScripts, RollAllGoesOnToTheBattlesEndWithoutTheDialog)
   XK::CLube* main = frontEnd->GetMainSystem();
   ASSERT_EQ(RunIn(main, kHudStandIn), "");
   ASSERT_EQ(RunIn(main, "fe_back = function() end answers.get_max_attackers = 3 answers.get_num_attacking_troops = 5 "
-                        "answers.is_attacker_not_local_human = false answers.have_we_dice_results = true "
-                        "function state(n) answers.get_turn_state = n answers.get_all_turn_state = n end"),
+                        "answers.is_attacker_not_local_human = false answers.have_we_dice_results = true"),
             "");
   EXPECT_EQ(RunIn(main, "state(21) frame() assert(count(opened, 'attack_dialog') == 1, 'the dice are asked for')"), "");
   EXPECT_EQ(RunIn(main, "called = {} Screens.attack_dialog.rows[7].action() "
@@ -586,7 +586,6 @@ TEST_F(FrontEndScripts, ADecidedBattleSaysYouOnlyToASideAtThisMachine)
   Boot();
   XK::CLube* main = frontEnd->GetMainSystem();
   ASSERT_EQ(RunIn(main, kHudStandIn), "");
-  ASSERT_EQ(RunIn(main, kBattleTexts), "");
   ASSERT_EQ(RunIn(main, "on_row = function(row) "
                         "  if row == 'finish_battle' then "
                         "    answers.get_num_attacking_troops, answers.get_num_defending_troops = 2, 0 "
@@ -603,7 +602,7 @@ TEST_F(FrontEndScripts, ADecidedBattleSaysYouOnlyToASideAtThisMachine)
                         "  answers.is_attacker_not_local_human, answers.is_attacker_ai = not attackerHuman, attackerAi "
                         "  answers.is_defender_ai = not defenderHuman "
                         "  answers.get_attacker_name, answers.get_defender_name = 'Ash', 'Bree' "
-                        "  clock = 0 frame() clock = 5000 frame() "
+                        "  engine_ms = 0 frame() engine_ms = 5000 frame() "
                         "  return Hud.battleSummary and Hud.battleSummary[1] or 'nothing said' "
                         "end"),
             "");
@@ -629,10 +628,7 @@ TEST_F(FrontEndScripts, ABattleRolledAllAsksForNoMoreDiceOnceDecided)
   Boot();
   XK::CLube* main = frontEnd->GetMainSystem();
   ASSERT_EQ(RunIn(main, kHudStandIn), "");
-  ASSERT_EQ(RunIn(main, kBattleTexts), "");
-  ASSERT_EQ(RunIn(main, "fe_back = function() end "
-                        "function state(n) answers.get_turn_state = n answers.get_all_turn_state = n end "
-                        "answers.get_max_attackers, answers.get_skip_attack_anim = 3, true "
+  ASSERT_EQ(RunIn(main, "fe_back = function() end answers.get_max_attackers, answers.get_skip_attack_anim = 3, true "
                         "answers.is_attacker_not_local_human, answers.is_attacker_ai, answers.is_defender_ai = false, false, true"),
             "");
   // The attack dialog's "Roll until decided" (row 7) and "Roll" (row 6).
@@ -641,7 +637,7 @@ TEST_F(FrontEndScripts, ABattleRolledAllAsksForNoMoreDiceOnceDecided)
     ASSERT_EQ(RunIn(main, std::string("state(12) frame() Hud.battleSummary = nil answers.get_num_attacking_troops, answers.get_num_defending_troops = 5, 1 "
                                       "state(21) frame() Screens.attack_dialog.rows[") +
                               roll + "].action() "
-                                     "state(22) answers.have_we_dice_results = true clock = 0 frame() clock = 5000 frame() "
+                                     "state(22) answers.have_we_dice_results = true engine_ms = 0 frame() engine_ms = 5000 frame() "
                                      "assert(count(called, 'finish_battle') == 1, 'the round is finished')"),
               "");
     EXPECT_EQ(RunIn(main, "answers.get_num_defending_troops = 0 state(21) frame() "
