@@ -278,14 +278,20 @@ TEST_F(FrontEndScripts, MessageDialogsNameThePlayer)
 }
 
 // The HUD's frame against a game it is told about: the game's rows answer from `answers`, the
-// rows called and the screens opened are recorded, and `top` names the screen with the focus.
+// rows called and the screens opened are recorded (`on_row`, when set, is told each row first),
+// `top` names the screen with the focus, `engine_ms` is the engine's time and `state(n)` puts the
+// player in turn state n. The battle summary's texts are short ("you 1, they 2", "Ash 1, Bree 2",
+// "6 5 / 4").
 constexpr const char* kHudStandIn = R"(
 answers = { get_game_state = 2, is_current_player_not_local_human = false, get_current_player_id = 1,
             get_turn_state = 1, get_all_turn_state = 1, get_feature_dialog = 0 }
-called, opened, top, clock = {}, {}, "hud", 0
+called, opened, top, engine_ms = {}, {}, "hud", 0
+battle_texts = { HUD_BATTLE_SUMMARY = 'you %d, they %d', HUD_BATTLE_SUMMARY_OTHERS = '%s %d, %s %d', HUD_BATTLE_LAST_DICE = '%s / %s' }
+tr = function(key) return battle_texts[key] or ui:get_localised_string(key) end
 fe_call = function(object, row, ...)
-    if object == game then return ({ get_game_state = 11, get_time_ms = clock })[row] end
+    if object == game then return ({ get_game_state = 11, get_time_ms = engine_ms })[row] end
     called[#called + 1] = row
+    if on_row then on_row(row) end
     return answers[row]
 end
 fe_open = function(name) opened[#opened + 1] = name end
@@ -297,6 +303,7 @@ function count(list, name)
     return n
 end
 function frame() called, opened = {}, {} Screens.hud.on_update(nil) end
+function state(n) answers.get_turn_state, answers.get_all_turn_state = n, n end
 )";
 
 XK::CLube* FrontEndScripts::BootHud()
@@ -369,7 +376,7 @@ TEST_F(FrontEndScripts, TheComputersStepsMoveOnUnderTheListsOverTheHud)
                         "function list_frames(list, state) "
                         "  top, called, Hud.otherTurnSince, Hud.battleSince, Hud.pendingRound = list, {}, nil, nil, nil "
                         "  answers.get_all_turn_state, answers.have_we_dice_results = state, state == 22 "
-                        "  clock = 0 Screens[list].on_update() clock = 5000 Screens[list].on_update() "
+                        "  engine_ms = 0 Screens[list].on_update() engine_ms = 5000 Screens[list].on_update() "
                         "  return called "
                         "end"),
             "");
@@ -387,8 +394,7 @@ TEST_F(FrontEndScripts, RollAllGoesOnToTheBattlesEndWithoutTheDialog)
 {
   XK::CLube* main = BootHud();
   ASSERT_EQ(RunIn(main, "fe_back = function() end answers.get_max_attackers = 3 answers.get_num_attacking_troops = 5 "
-                        "answers.is_attacker_not_local_human = false answers.have_we_dice_results = true "
-                        "function state(n) answers.get_turn_state = n answers.get_all_turn_state = n end"),
+                        "answers.is_attacker_not_local_human = false answers.have_we_dice_results = true"),
             "");
   EXPECT_EQ(RunIn(main, "state(21) frame() assert(count(opened, 'attack_dialog') == 1, 'the dice are asked for')"), "");
   EXPECT_EQ(RunIn(main, "called = {} Screens.attack_dialog.rows[7].action() "
@@ -620,17 +626,13 @@ TEST_F(FrontEndScripts, TheBattleRowsLossTextAgreesWithTheNumberLost)
 TEST_F(FrontEndScripts, ADecidedBattleSaysYouOnlyToASideAtThisMachine)
 {
   XK::CLube* main = BootHud();
-  ASSERT_EQ(RunIn(main, "local stand_in = fe_call "
-                        "fe_call = function(object, row, ...) "
+  ASSERT_EQ(RunIn(main, "on_row = function(row) "
                         "  if row == 'finish_battle' then "
                         "    answers.get_num_attacking_troops, answers.get_num_defending_troops = 2, 0 "
                         "    answers.is_attacker_not_local_human, answers.is_attacker_ai, answers.is_defender_ai = false, false, false "
                         "    answers.get_attacker_name, answers.get_defender_name = '', '' "
                         "  end "
-                        "  return stand_in(object, row, ...) "
                         "end "
-                        "tr = function(key) return ({ HUD_BATTLE_SUMMARY = 'you %d, they %d', "
-                        "  HUD_BATTLE_SUMMARY_OTHERS = '%s %d, %s %d', HUD_BATTLE_LAST_DICE = '%s / %s' })[key] or key end "
                         "function battle(attackerHuman, attackerAi, defenderHuman) "
                         "  Hud.battleSince, Hud.battleLosses, Hud.battleSummary, Hud.lastRound = nil, nil, nil, nil "
                         "  answers.get_turn_state, answers.get_all_turn_state, answers.have_we_dice_results = 22, 22, true "
@@ -640,7 +642,7 @@ TEST_F(FrontEndScripts, ADecidedBattleSaysYouOnlyToASideAtThisMachine)
                         "  answers.is_attacker_not_local_human, answers.is_attacker_ai = not attackerHuman, attackerAi "
                         "  answers.is_defender_ai = not defenderHuman "
                         "  answers.get_attacker_name, answers.get_defender_name = 'Ash', 'Bree' "
-                        "  clock = 0 frame() clock = 5000 frame() "
+                        "  engine_ms = 0 frame() engine_ms = 5000 frame() "
                         "  return Hud.battleSummary and Hud.battleSummary[1] or 'nothing said' "
                         "end"),
             "");
@@ -656,41 +658,38 @@ TEST_F(FrontEndScripts, ADecidedBattleSaysYouOnlyToASideAtThisMachine)
     EXPECT_EQ(RunIn(main, std::string("local said = ") + c.battle + " assert(said == '" + c.said + "', said)"), "") << c.battle;
 }
 
-// A network client's battle rolled until decided: the host's copy of the last round comes back
-// with the defending country fallen, and the attack stays in its dice step until the host's copy
-// of its end comes back too. Meanwhile the HUD ends the attack once, rolls on no more and opens
-// no attack dialog (the host would refuse more dice); the occupy dialog then sums the battle up.
+// A network client's battle, rolled until decided or a round at a time: the host's copy of the
+// last round comes back with the defending country fallen, and the attack stays in its dice step
+// until the host's copy of its end comes back too. Meanwhile the HUD ends the attack once and
+// asks for no more dice, neither rolled on nor by the attack dialog (the host would refuse
+// them); the occupy dialog then sums the battle up.
 TEST_F(FrontEndScripts, ABattleRolledAllAsksForNoMoreDiceOnceDecided)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
-  ASSERT_EQ(RunIn(main, "clock = 0 "
-                        "fe_call = function(object, row, ...) "
-                        "  if object == game then return ({ get_game_state = 11, get_time_ms = clock })[row] end "
-                        "  called[#called + 1] = row "
-                        "  return answers[row] "
-                        "end "
-                        "fe_back = function() end "
-                        "tr = function(key) return ({ HUD_BATTLE_SUMMARY = 'you %d, they %d', HUD_BATTLE_LAST_DICE = '%s / %s' })[key] or key end "
-                        "function state(n) answers.get_turn_state = n answers.get_all_turn_state = n end "
-                        "answers.get_max_attackers, answers.get_skip_attack_anim = 3, true "
-                        "answers.is_attacker_not_local_human, answers.is_attacker_ai, answers.is_defender_ai = false, false, true "
-                        "answers.get_num_attacking_troops, answers.get_num_defending_troops = 5, 1 "
-                        "state(21) frame() Screens.attack_dialog.rows[7].action() "
-                        "state(22) answers.have_we_dice_results = true frame() clock = 5000 frame() "
-                        "assert(count(called, 'finish_battle') == 1, 'the round is finished')"),
+  XK::CLube* main = BootHud();
+  ASSERT_EQ(RunIn(main, "fe_back = function() end answers.get_max_attackers, answers.get_skip_attack_anim = 3, true "
+                        "answers.is_attacker_not_local_human, answers.is_attacker_ai, answers.is_defender_ai = false, false, true"),
             "");
-  EXPECT_EQ(RunIn(main, "answers.get_num_defending_troops = 0 state(21) frame() "
-                        "assert(count(called, 'finish_attack') == 1, 'the attack ends') "
-                        "assert(count(called, 'finish_declaring_attackers') == 0, 'no more dice') "
-                        "frame() assert(count(called, 'finish_declaring_attackers') == 0, 'none while the end comes back') "
-                        "assert(count(called, 'finish_attack') == 0, 'ended once') "
-                        "assert(count(opened, 'attack_dialog') == 0, 'no dice asked for')"),
-            "");
-  EXPECT_EQ(RunIn(main, "state(20) frame() assert(count(opened, 'move_after_attack_dialog') == 1, 'the troops move in') "
-                        "local rows = Screens.move_after_attack_dialog.rows "
-                        "assert(rows[4].label() == 'you 0, they 1', rows[4].label()) "
-                        "assert(rows[5].label() ~= '', 'the last dice')"),
-            "");
+  // The attack dialog's "Roll until decided" (row 7) and "Roll" (row 6).
+  for (const char* roll : {"7", "6"}) {
+    SCOPED_TRACE(roll);
+    ASSERT_EQ(RunIn(main, std::string("state(12) frame() Hud.battleSummary = nil answers.get_num_attacking_troops, answers.get_num_defending_troops = 5, 1 "
+                                      "state(21) frame() Screens.attack_dialog.rows[") +
+                              roll + "].action() "
+                                     "state(22) answers.have_we_dice_results = true engine_ms = 0 frame() engine_ms = 5000 frame() "
+                                     "assert(count(called, 'finish_battle') == 1, 'the round is finished')"),
+              "");
+    EXPECT_EQ(RunIn(main, "answers.get_num_defending_troops = 0 state(21) frame() "
+                          "assert(count(called, 'finish_attack') == 1, 'the attack ends') "
+                          "assert(count(called, 'finish_declaring_attackers') == 0, 'no more dice') "
+                          "assert(count(opened, 'attack_dialog') == 0, 'no dice asked for') "
+                          "frame() assert(count(called, 'finish_declaring_attackers') == 0, 'none while the end comes back') "
+                          "assert(count(opened, 'attack_dialog') == 0, 'none asked for while the end comes back') "
+                          "assert(count(called, 'finish_attack') == 0, 'ended once')"),
+              "");
+    EXPECT_EQ(RunIn(main, "state(20) frame() assert(count(opened, 'move_after_attack_dialog') == 1, 'the troops move in') "
+                          "local rows = Screens.move_after_attack_dialog.rows "
+                          "assert(rows[4].label() == 'you 0, they 1', rows[4].label()) "
+                          "assert(rows[5].label() ~= '', 'the last dice')"),
+              "");
+  }
 }
