@@ -65,7 +65,7 @@ foreach(suite IN LISTS suites)
   # get an hour and five minutes a test.
   set(labels "")
   set(long OFF)
-  set(per_test 600)
+  set(per_test 1200)
   if(suite MATCHES "(^|/)Long")
     set(long ON)
     set(labels " LABELS long")
@@ -90,7 +90,7 @@ foreach(suite IN LISTS suites)
       add_entry("${suite}.${test}" "${suite}.${test}" ${per_test} " COST ${cost}${labels}")
     endforeach()
   else()
-    # Ten minutes a test, as when each test ran on its own, up to forty minutes a suite (long
+    # Twenty minutes a test, the run's limit for an entry, up to forty minutes a suite (long
     # suites excepted): a test that hangs is ended by its own bound (a program run ends within
     # minutes), so this is only the backstop for a test program that hangs itself.
     math(EXPR timeout "${count_${suite}} * ${per_test}")

@@ -84,14 +84,22 @@ bool ParseInt(const std::string& text, int* out)
   return true;
 }
 
-// Whether a row's report (xk_InputScript_RowReport) has `text` in its label or its value.
-bool RowShows(const std::string& report, const std::string& text)
+// The label and value lines of a row's report (xk_InputScript_RowReport): what the row shows.
+std::vector<std::string> RowTexts(const std::string& report)
 {
   std::istringstream lines(report);
+  std::vector<std::string> texts;
   for (std::string line; std::getline(lines, line);)
-    if ((line.rfind("value ", 0) == 0 || line.rfind("label ", 0) == 0) && line.find(text, 6) != std::string::npos)
-      return true;
-  return false;
+    if (line.rfind("value ", 0) == 0 || line.rfind("label ", 0) == 0)
+      texts.push_back(line);
+  return texts;
+}
+
+// Whether a row's report has `text` in its label or its value.
+bool RowShows(const std::string& report, const std::string& text)
+{
+  const std::vector<std::string> texts = RowTexts(report);
+  return std::any_of(texts.begin(), texts.end(), [&](const std::string& line) { return line.find(text, 6) != std::string::npos; });
 }
 
 // The line after its first `words` words, without the spaces round it.
@@ -246,8 +254,8 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
       c.text = w[1];
       c.b = kDefaultStateWaitMs;
       ok = ParseInt(w[2], &c.a) && c.a >= 1 && (w.size() == 3 || ParseInt(w[3], &c.b));
-    } else if (verb == "wait_row_clear" && (w.size() == 3 || w.size() == 4)) {
-      c.kind = InputScriptCommand::WaitRowClear;
+    } else if ((verb == "wait_row_clear" || verb == "wait_row_change") && (w.size() == 3 || w.size() == 4)) {
+      c.kind = verb == "wait_row_clear" ? InputScriptCommand::WaitRowClear : InputScriptCommand::WaitRowChange;
       c.text = w[1];
       c.b = kDefaultStateWaitMs;
       ok = ParseInt(w[2], &c.a) && c.a >= 1 && (w.size() == 3 || ParseInt(w[3], &c.b));
@@ -503,6 +511,13 @@ bool CInputScript::StepCommands()
                              "row " + std::to_string(command.a) + " of \"" + command.text + "\" not clear");
       break;
     }
+    case InputScriptCommand::WaitRowChange: {
+      std::string report;
+      const bool shown = m_host.rowReport && m_host.rowReport(command.text, command.a, &report);
+      done = StepBoundedWait(command, shown && RowTexts(report) != m_rowTexts,
+                             "row " + std::to_string(command.a) + " of \"" + command.text + "\" unchanged");
+      break;
+    }
     case InputScriptCommand::WaitRowText: {
       std::string report;
       const bool shown = m_host.rowReport && m_host.rowReport(command.text, command.a, &report);
@@ -699,6 +714,12 @@ bool CInputScript::Begin(const InputScriptCommand& command)
       m_failure = "line " + std::to_string(command.line) + ": cannot write " + command.text;
       return false;
     }
+    break;
+  }
+  case InputScriptCommand::WaitRowChange: {
+    std::string report;
+    const bool shown = m_host.rowReport && m_host.rowReport(command.text, command.a, &report);
+    m_rowTexts = shown ? RowTexts(report) : std::vector<std::string>();
     break;
   }
   case InputScriptCommand::Watch:

@@ -50,6 +50,10 @@
 //                       waits until the named screen has the focus, shows its row N and that row
 //                       is not ready as wait_row reads it (a lobby's seat line once its player
 //                       has left); same limit
+//   wait_row_change SCREEN N [MS]
+//                       waits until the named screen has the focus and its row N shows a text (its
+//                       label and value) other than the one it showed when the wait began (none
+//                       when it did not show then): a clock that ticks on; same limit
 //   wait_row_text SCREEN N MS TEXT
 //                       waits until the named screen has the focus and its row N shows TEXT (the
 //                       rest of the line, spaces and all) in its label or its value, at most MS
@@ -141,7 +145,7 @@ struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, HoverCountry, ClickRow, Pad, Shot,
     Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayPassive, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report,
-    Watch, WaitTurnState, WaitCamera, WaitDice, WaitRowClear, WaitRowText, Quit
+    Watch, WaitTurnState, WaitCamera, WaitDice, WaitRowClear, WaitRowChange, WaitRowText, Quit
   };
   Kind kind = Quit;
   int a = 0;
@@ -390,6 +394,8 @@ private:
   // frame_time: the least wall time of a frame and when the last one ended.
   int m_frameLeastMs = 0;
   std::chrono::steady_clock::time_point m_frameEnd;
+  // wait_row_change: the label and value lines the row showed when the wait began.
+  std::vector<std::string> m_rowTexts;
   // point_country: the country pointed last (-1: none yet).
   int m_pointedContinent = -1;
   int m_pointedCountry = -1;

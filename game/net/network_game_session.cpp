@@ -137,11 +137,14 @@ int CNetworkGame::StartJoin(NetworkSession* session) {
 }
 
 int CNetworkGame::JoinSession(NetworkSession* session) {
-  m_ranked = false;
+  NetworkSession* joined = session ? session : m_InviteSessions.get();
+  // The lobby says whether the game is ranked from the session joined; the host's "GameStart"
+  // gives the flag again, and that one counts.
+  m_ranked = joined && joined->ranked != 0;
   m_Joined = true;
   m_QuickMatch = false;
   m_JoinCallback = "after_join_session";
-  return StartJoin(session ? session : m_InviteSessions.get());
+  return StartJoin(joined);
 }
 
 void CNetworkGame::Cancel() {

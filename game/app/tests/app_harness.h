@@ -200,6 +200,15 @@ struct Harness {
     };
   }
 
+  // Plays the menus: the program quits at the start screen.
+  void QuitAtTheStartScreen()
+  {
+    frontEnd->onUpdate = [this] {
+      if (app->GetAppState() == kAppStartScreen)
+        app->SetAppState(kAppQuit);
+    };
+  }
+
   uint32_t TimeOf(int state)
   {
     std::lock_guard<std::mutex> hold(lock);

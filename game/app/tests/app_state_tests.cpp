@@ -71,10 +71,7 @@ TEST(AppStateMachine, LoadingPreparesTheFiveProfilesAndTheSaveStoreAnswers)
     ASSERT_EQ(stored.saves.WriteProfile(stored), 0);
   }
   Harness h(ContentFile, &xk_App_ProfileHooks);
-  h.frontEnd->onUpdate = [&h] {
-    if (h.app->GetAppState() == kAppStartScreen)
-      h.app->SetAppState(kAppQuit);
-  };
+  h.QuitAtTheStartScreen();
   h.app->Run();
   h.app->JoinWorkers();
   ASSERT_FALSE(h.app->HasFatal()) << h.app->GetFatalMessage();
@@ -179,10 +176,7 @@ TEST(AppStateMachine, ADamagedSavedGamesFileIsToldAtStartUpAndKeptAside)
   const std::vector<uint8_t> damaged(XK::CSaveGameStore::kSaveFileSize - 4, 0x5A);
   sim->storage.files[XK::kSaveFileName] = damaged;
   Harness h(ContentFile, &xk_App_ProfileHooks);
-  h.frontEnd->onUpdate = [&h] {
-    if (h.app->GetAppState() == kAppStartScreen)
-      h.app->SetAppState(kAppQuit);
-  };
+  h.QuitAtTheStartScreen();
   h.app->Run();
   h.app->JoinWorkers();
   ASSERT_FALSE(h.app->HasFatal()) << h.app->GetFatalMessage();

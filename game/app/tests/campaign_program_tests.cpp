@@ -460,11 +460,11 @@ TEST_F(LongCampaignMissions, EachMissionOpensOnItsScenario)
     if (mission == 0)
       script += "key return\n";  // past the first chapter's movie
     // Two countries where the board draws them, once the opening sweep has shown every owner
-    // (it runs some 3.4 s whatever the frame rate): the campaign player's strongest on a front
-    // and the weakest enemy beside it.
+    // and the camera rests: the campaign player's strongest on a front and the weakest enemy
+    // beside it.
     const fs::path own = m_dir.Path() / "own.txt", enemy = m_dir.Path() / "enemy.txt";
-    script += "wait_state 11 180000\nwait 5000\nframes 30\npoint_country front " + own.string() + "\npoint_country target " + enemy.string() + "\n" +
-              ShotTo("mission.png") + "quit\n";
+    script += "wait_state 11 180000\nwait_camera 300000\npoint_country front " + own.string() + "\npoint_country target " + enemy.string() +
+              "\n" + ShotTo("mission.png") + "quit\n";
     const RunResult run = Play(script);
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(ScriptProblems(UserDir()), "");

@@ -2,6 +2,7 @@
 // and the HUD are clicked by their screens' names and rows (the input script finds where they
 // are drawn), a Classic game starts and announces who plays first, and the HUD's menu leaves
 // the game for the main menu. Screenshots stay in "hud_game_shots/" beside the test program.
+#include "game/app/tests/battle_report.h"
 #include "game/app/tests/program_run.h"
 #include "game/app/tests/virtual_display.h"
 #include "testsupport/temp_dir.h"
@@ -513,35 +514,6 @@ TEST_F(HudGames, TheDiceChosenForABattleStayForItsNextRound)
   EXPECT_EQ(XK::ProgramRun::ReadRowReport(m_dir.Path() / "next").value, "2");
 }
 
-// The troops a report's "troops C N T S" lines give each country (held), and its "attack C N C N"
-// line's two countries.
-struct TroopReport {
-  std::map<std::pair<int, int>, int> troops;
-  std::pair<int, int> from{-1, -1}, to{-1, -1};
-  int turn = -1;
-};
-
-TroopReport ReadTroops(const fs::path& report)
-{
-  TroopReport r;
-  std::ifstream in(report);
-  std::string word;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    fields >> word;
-    int a = 0, b = 0, c = 0, d = 0;
-    if (word == "state" && fields >> a >> word >> b)
-      r.turn = b;
-    else if (word == "troops" && fields >> a >> b >> c)
-      r.troops[{a, b}] = c;
-    else if (word == "attack" && fields >> a >> b >> c >> d) {
-      r.from = {a, b};
-      r.to = {c, d};
-    }
-  }
-  return r;
-}
-
 // A battle rolled until decided shows none of its rounds: once decided, the occupy dialog
 // ("occupy.png") and then the hint line ("hint.png") give its last dice and what the whole battle
 // cost each side, and those losses are what the two countries lost. Seeded: the human's first
@@ -558,20 +530,9 @@ TEST_F(HudGames, ABattleRolledUntilDecidedEndsWithItsLastDiceAndBothSidesLosses)
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
-  const TroopReport start = ReadTroops(before), end = ReadTroops(after);
-  ASSERT_GE(start.from.first, 0) << "no attack was under way";
-  ASSERT_EQ(end.turn, 20) << "the battle did not conquer";
-  const int attackersLost = start.troops.at(start.from) - end.troops.at(start.from) - end.troops.at(start.to);
-  const int defendersLost = start.troops.at(start.to);
-  const std::string line = XK::ProgramRun::ReadRowReport(hint).value;
-  std::smatch parts;
-  ASSERT_TRUE(std::regex_match(line, parts, std::regex(R"(Battle over: you lost (\d+), they lost (\d+)\. Last dice: ([1-6]( [1-6])*) against ([1-6]( [1-6])*)\.)")))
-      << line;
-  EXPECT_EQ(std::stoi(parts[1]), attackersLost) << line;
-  EXPECT_EQ(std::stoi(parts[2]), defendersLost) << line;
-  const std::string occupyLosses = XK::ProgramRun::ReadRowReport(m_dir.Path() / "occupy4").label;
-  const std::string occupyDice = XK::ProgramRun::ReadRowReport(m_dir.Path() / "occupy5").label;
-  EXPECT_EQ(occupyLosses + " " + occupyDice, line) << "the occupy dialog's summary";
+  XK::ProgramRun::ExpectConquestSummedUp(XK::ProgramRun::ReadTroops(before), XK::ProgramRun::ReadTroops(after),
+                                         XK::ProgramRun::ReadRowReport(hint).value, XK::ProgramRun::ReadRowReport(m_dir.Path() / "occupy4").label,
+                                         XK::ProgramRun::ReadRowReport(m_dir.Path() / "occupy5").label);
 }
 
 // The computers' battles as the human at the screen reads them on the hint line (one human who
@@ -632,7 +593,7 @@ TEST_F(HudGames, TroopsLeftUnplacedReadAsKeptForTheNextTurn)
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
-  EXPECT_EQ(ReadTroops(report).turn, 12);
+  EXPECT_EQ(XK::ProgramRun::ReadTroops(report).turn, 12);
   const XK::ProgramRun::RowReport row = XK::ProgramRun::ReadRowReport(troops);
   EXPECT_EQ(row.label, "Kept for next turn");
   EXPECT_GT(std::atoi(row.value.c_str()), 0) << row.value;
@@ -652,7 +613,7 @@ TEST_F(HudGames, AStarTradeWithNoStarsPassesByItself)
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
-  EXPECT_EQ(ReadTroops(report).turn, 10);
+  EXPECT_EQ(XK::ProgramRun::ReadTroops(report).turn, 10);
 }
 
 // The same duel, its human passive: its first turn meets an objective and claims it, its second
@@ -673,6 +634,23 @@ TEST_F(HudGames, AClaimStepWithNoObjectiveMetPassesByItself)
   EXPECT_EQ(TurnStateCount(UserDir(), humans[0], 18), 2) << XK::ProgramRun::LogLines(UserDir(), "GAME: player");
   const std::string claims = PlayerLine(humans[0], "claimed objective");
   EXPECT_EQ(std::count(claims.begin(), claims.end(), '\n'), 1) << claims;
+}
+
+// The Players list opened from the turn panel as the computers' turns begin, and left open: the
+// computers play their turns under it (each start, trade and battle moves on as it does under the
+// bare panel) and the human's next turn comes with the list still up ("list.png").
+TEST_F(HudGames, ComputerTurnsGoOnUnderThePlayersList)
+{
+  const fs::path report = m_dir.Path() / "report", row = m_dir.Path() / "row";
+  std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
+  script += "wait_turn 600000\nplay_passive on\nplay_turns 1 600000\nclick_row hud 6\nwait_turn 300000\nframes 2\nreport " +
+            report.string() + "\npoint_row hud_players 1 " + row.string() + "\n" + Shot("list.png") + "quit\n";
+  const XK::ProgramRun::RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  const int turn = ReadTroops(report).turn;
+  EXPECT_TRUE(turn == 4 || turn == 5) << "the human's next turn did not begin: turn state " << turn;
+  EXPECT_NE(XK::ProgramRun::ReadRowReport(row).label, "") << "the list did not stay open";
 }
 
 // In the attack step a click on one of the player's countries that cannot attack (a single

@@ -17,6 +17,16 @@
 
 namespace {
 
+// The country the current player of the fixture's game would pick for a role, with `selected`
+// the board's selection; none when there is none.
+CCountryRef ChooseIn(TestGame::CFixture& f, const char* role, const CCountryRef& selected)
+{
+  int continent = -1, country = -1;
+  if (!xk_InputScript_ChooseCountry(f.Game(), f.Board().FindCountry(selected), role, &continent, &country))
+    return {};
+  return {continent, country};
+}
+
 // Continent 0: the source S (0 0, player 0) borders the enemy countries A (0 1) and B (0 2) and
 // its own country O (0 3); A borders the enemy country F (0 4), which S does not reach, and the
 // own country P (0 5).
@@ -34,13 +44,7 @@ protected:
     m_f.Game().SetCurrentPlayer(&m_f.Player(0));
   }
 
-  CCountryRef Choose(const char* role, const CCountryRef& selected)
-  {
-    int continent = -1, country = -1;
-    if (!xk_InputScript_ChooseCountry(m_f.Game(), m_f.Board().FindCountry(selected), role, &continent, &country))
-      return {};
-    return {continent, country};
-  }
+  CCountryRef Choose(const char* role, const CCountryRef& selected) { return ChooseIn(m_f, role, selected); }
 
   TestGame::CFixture m_f;
 };
@@ -197,13 +201,7 @@ public:
     return refs;
   }
 
-  CCountryRef Choose(const char* role, const CCountryRef& selected)
-  {
-    int continent = -1, country = -1;
-    if (!xk_InputScript_ChooseCountry(m_f.Game(), m_f.Board().FindCountry(selected), role, &continent, &country))
-      return {};
-    return {continent, country};
-  }
+  CCountryRef Choose(const char* role, const CCountryRef& selected) { return ChooseIn(m_f, role, selected); }
 
   TestGame::CFixture m_f;
 };

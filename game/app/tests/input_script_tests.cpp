@@ -318,7 +318,8 @@ TEST(InputScript, WaitRowWaitsUntilTheRowIsReadyAndFailsAtItsLimit)
 
 // The waits for a state of the game: each reads its arguments (the limit 120000 ms unless given;
 // wait_row_text's text is the rest of its line), refuses a bad line, waits frame after frame until
-// its state shows, then goes on; a state that never comes fails the script at the limit.
+// its state shows (wait_row_change: until the row shows another text than when it began), then
+// goes on; a state that never comes fails the script at the limit.
 TEST(InputScript, StateWaitsGoOnOnceTheirStateShowsAndFailAtTheirLimit)
 {
   std::vector<InputScriptCommand> commands;
@@ -335,8 +336,8 @@ TEST(InputScript, StateWaitsGoOnOnceTheirStateShowsAndFailAtTheirLimit)
   EXPECT_EQ(commands[1].b, 120000);
   for (const char* line : {"wait_turn_state", "wait_turn_state x", "wait_turn_state -1", "wait_turn_state 20 soon", "wait_camera soon",
                            "wait_camera 1 2", "wait_dice", "wait_dice moving", "wait_dice still soon", "wait_row_clear mp_lobby",
-                           "wait_row_clear mp_lobby 0", "wait_row_text hud 9 4000", "wait_row_text hud 0 4000 text",
-                           "wait_row_text hud 9 soon text"}) {
+                           "wait_row_clear mp_lobby 0", "wait_row_change hud", "wait_row_change hud 0", "wait_row_change hud 9 soon",
+                           "wait_row_text hud 9 4000", "wait_row_text hud 0 4000 text", "wait_row_text hud 9 soon text"}) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(xk_InputScript_Parse(std::string("frames 1\n") + line + "\n", &commands, &error));
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
@@ -362,6 +363,8 @@ TEST(InputScript, StateWaitsGoOnOnceTheirStateShowsAndFailAtTheirLimit)
       {"wait_row_clear mp_lobby 2 5000", "row 2 of \"mp_lobby\" not clear in 5000 ms", [](Shown& s) { s.seatTaken = false; }},
       {"wait_row_text hud 9 5000 you lost 2", "row 9 of \"hud\" not showing \"you lost 2\" in 5000 ms",
        [](Shown& s) { s.hint = "value Battle over: you lost 2, they lost 3.\n"; }},
+      // The row's place moves every frame; only another label or value is a change.
+      {"wait_row_change hud 9 5000", "row 9 of \"hud\" unchanged in 5000 ms", [](Shown& s) { s.hint = "value Roll again\n"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -381,8 +384,8 @@ TEST(InputScript, StateWaitsGoOnOnceTheirStateShowsAndFailAtTheirLimit)
         return true;
       };
       host.rowReady = [&shown](const std::string&, int) { return shown.seatTaken; };
-      host.rowReport = [&shown](const std::string&, int, std::string* report) {
-        *report = "row 5 5\n" + shown.hint + "label Hint\n";
+      host.rowReport = [&shown, &now](const std::string&, int, std::string* report) {
+        *report = "row " + std::to_string(now) + " 5\n" + shown.hint + "label Hint\n";
         return true;
       };
       CScriptedDevices devices(std::make_unique<XK::NullDevices>());
@@ -445,6 +448,13 @@ TEST(InputScript, PacingAndPlayGameReadTheirArgumentsAndRefuseBadOnes)
   }
 }
 
+void ExpectPlay(const InputScriptPlay& play, InputScriptPlay::Kind kind, const std::string& target, int row)
+{
+  EXPECT_EQ(play.kind, kind);
+  EXPECT_EQ(play.target, target);
+  EXPECT_EQ(play.row, row);
+}
+
 // A passive play places nothing, attacks and moves nothing: each of those steps is ended at
 // once ("End reinforcing anyway" for troops left), while the set-up and the dialogs are played as
 // before.
@@ -473,10 +483,7 @@ TEST(InputScript, APassivePlayEndsItsReinforcingAttacksAndMovesAtOnce)
     seen.passive = true;
     seen.actionSource = seen.attacker = seen.mover = true;
     seen.troopsToPlace = 5;
-    const InputScriptPlay play = xk_InputScript_NextPlay(seen);
-    EXPECT_EQ(play.kind, c.kind);
-    EXPECT_EQ(play.target, c.target);
-    EXPECT_EQ(play.row, c.row);
+    ExpectPlay(xk_InputScript_NextPlay(seen), c.kind, c.target, c.row);
   }
 }
 
@@ -533,10 +540,7 @@ TEST(InputScript, ThePlayClicksWhatTheTurnAndTheOpenDialogAskFor)
     seen.attacks = c.attacks;
     seen.moves = c.moves;
     seen.troopsToPlace = c.troops;
-    const InputScriptPlay play = xk_InputScript_NextPlay(seen);
-    EXPECT_EQ(play.kind, c.kind);
-    EXPECT_EQ(play.target, c.target);
-    EXPECT_EQ(play.row, c.row);
+    ExpectPlay(xk_InputScript_NextPlay(seen), c.kind, c.target, c.row);
   }
   // With a country that outnumbers an enemy neighbour the attacks go on past the stand-off's
   // allowance, up to a bound that still ends the turn.

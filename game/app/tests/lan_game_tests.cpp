@@ -1,19 +1,16 @@
 // A game on the local network between two real programs on one machine, each in its own window
-// on its own virtual display: one hosts a World Conquest game for two through the multiplayer
-// menus, the other searches, finds it and joins; they leave the lobby again, or play the game to
-// its end (the suite "LongLanGames", over the local network and over a hub). The programs find
+// on its own virtual display: one hosts a game for two (World Conquest, or Classic for a battle)
+// through the multiplayer menus, the other searches, finds it and joins; they leave the lobby
+// again, or play the game to its end (the suite "LongLanGames", over the local network and over a hub). The programs find
 // each other on 127.0.0.1 (TOLMARAN_LAN_SEARCH, TOLMARAN_LAN_PORT). Shots stay in
 // "lan_game_shots/" beside the test program, to be looked at.
+#include "game/app/tests/battle_report.h"
 #include "game/app/tests/network_program_run.h"
-#include "game/rules/decision.h"
-#include "game/rules/turn_state.h"
 #include "tools/hub/tests/hub_processes.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 #include <netinet/in.h>
@@ -110,15 +107,6 @@ protected:
   {
     XK::ProgramRun::RunBoth(host, hostScript, client, clientScript, port, hosted, joined);
   }
-  // The same, each program ending cleanly (status 0) with no script error.
-  void RunBothCleanly(const std::string& hostScript, const std::string& clientScript, RunResult* hosted, RunResult* joined)
-  {
-    RunBoth(hostScript, clientScript, hosted, joined);
-    EXPECT_EQ(hosted->status, 0) << hosted->out;
-    EXPECT_EQ(joined->status, 0) << joined->out;
-    for (const NetworkMachine* machine : {&host, &client})
-      EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
-  }
 
   NetworkMachine host{"Hostess"};
   NetworkMachine client{"Guest"};
@@ -137,6 +125,23 @@ protected:
     LanMachines::SetUp();
     for (NetworkMachine* machine : {&host, &client})
       machine->SmallWindow();
+  }
+  // The host's program runs in the background, the client's here; the host is killed (SIGKILL)
+  // once the client has taken the shot `shot`, or has ended without it. The client's run, its
+  // shots kept under "lan_game_shots/<test>".
+  RunResult RunKillingTheHost(const std::string& hostScript, const std::string& clientScript, const char* shot)
+  {
+    const std::unique_ptr<StartedTolmaran> hosted = host.Start(hostScript, HostEnvironment());
+    std::future<RunResult> joined = std::async(std::launch::async, [&] { return client.Run(clientScript, SeekerEnvironment()); });
+    const fs::path taken = client.dir.Path() / shot;
+    while (!fs::exists(taken) && joined.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+    }
+    hosted->Signal(SIGKILL);
+    int status = 0;
+    EXPECT_TRUE(hosted->WaitEnd(10000, &status));
+    const RunResult run = joined.get();
+    client.KeepShots(fs::path("lan_game_shots") / ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    return run;
   }
 };
 class LanGame : public LanPlay {};
@@ -348,6 +353,13 @@ TEST_F(LanLobby, TheHostScreenMarksAndRefusesItsLockedMapsAfterTheClassicSetUp)
 const char* const kDuelSettings = "click_row mp_host 3\nframes 4\nclick_row mp_host 3\nframes 4\n"
                                   "click_row mp_host 4\nframes 4\nclick_row mp_host 4\nframes 4\n";
 
+// The host's way into a duel: its lobby, the client seated there and its lobby shot taken, then
+// "Start game".
+std::string HostsTheDuel(const NetworkMachine& host, const NetworkMachine& client)
+{
+  return HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") + "click_row mp_lobby 9\n";
+}
+
 // Once the game runs: played by clicks to its end and back to the menus, with a shot of each new
 // phase ("play_SCREEN_STATE.png") and of the menu it returns to ("menu.png").
 std::string PlayedToTheEnd(const NetworkMachine& machine)
@@ -409,25 +421,14 @@ TEST_F(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
 {
   host.persona = "Hostessina";
   client.persona = "Al";
-  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-                                 "click_row mp_lobby 9\nwait_state 11 600000\nwait 600000\n";
+  const std::string hostScript = HostsTheDuel(host, client) + "wait_state 11 600000\nwait 600000\n";
   const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") +
                                    "wait_row fe_dialog 2 120000\nframes 10\n" + client.Shot("left.png") + "key return\nframes 10\n" +
                                    client.Shot("lost.png") + "key return\nwait_row game_over 2 120000\nframes 4\n" +
                                    client.Shot("game_over.png") + "click_row game_over 2\nframes 10\n" + client.Shot("menu.png") + "quit\n";
-  const std::unique_ptr<StartedTolmaran> hosted =
-      host.Start(hostScript, HostEnvironment());
-  std::future<RunResult> joined = std::async(std::launch::async, [&] { return client.Run(clientScript, SeekerEnvironment()); });
-  // The host is killed once the survivor's game runs (bounded by the client's own run).
-  const fs::path inGame = client.dir.Path() / "in_game.png";
-  while (!fs::exists(inGame) && joined.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
-  }
-  hosted->Signal(SIGKILL);
-  int status = 0;
-  EXPECT_TRUE(hosted->WaitEnd(10000, &status));
-  const RunResult run = joined.get();
-  client.KeepShots(fs::path("lan_game_shots") / "AKilledHostLeavesTheSurvivorTheWinner");
-  ASSERT_TRUE(fs::exists(inGame)) << run.out;
+  // The host is killed once the survivor's game runs.
+  const RunResult run = RunKillingTheHost(hostScript, clientScript, "in_game.png");
+  ASSERT_TRUE(fs::exists(client.dir.Path() / "in_game.png")) << run.out;
 
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(client.UserDir()), "");
@@ -531,17 +532,8 @@ TEST_F(LanGame, AKilledHostsGameGoesOnWithEverySeatUnderTheNewHost)
   const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "wait 600000\n";
   const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_turns 1 240000\n" + client.Shot("played.png") +
                                    "play_turns 2 600000\nframes 10\n" + client.Shot("played_on.png") + "quit\n";
-  const std::unique_ptr<StartedTolmaran> hosted = host.Start(hostScript, HostEnvironment());
-  std::future<RunResult> joined = std::async(std::launch::async, [&] { return client.Run(clientScript, SeekerEnvironment()); });
-  const fs::path played = client.dir.Path() / "played.png";
-  while (!fs::exists(played) && joined.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
-  }
-  hosted->Signal(SIGKILL);
-  int status = 0;
-  EXPECT_TRUE(hosted->WaitEnd(10000, &status));
-  const RunResult run = joined.get();
-  client.KeepShots(fs::path("lan_game_shots") / "AKilledHostsGameGoesOnWithEverySeatUnderTheNewHost");
-  ASSERT_TRUE(fs::exists(played)) << run.out;
+  const RunResult run = RunKillingTheHost(hostScript, clientScript, "played.png");
+  ASSERT_TRUE(fs::exists(client.dir.Path() / "played.png")) << run.out;
 
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(client.UserDir()), "");
@@ -572,7 +564,12 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
       "wait_state 11 600000\n" + aTurn + client.Shot("played.png") + "play_turns 2 600000\nframes 10\n" + client.Shot("played_on.png") +
       "quit\n";
   RunResult hosted, joined;
-  RunBothCleanly(hostScript, clientScript, &hosted, &joined);
+  RunBoth(hostScript, clientScript, &hosted, &joined);
+
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
+  for (const NetworkMachine* machine : {&host, &client})
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
   // The host paused the game to leave it and is back at the menus, its leave counted as a loss.
   EXPECT_TRUE(Follows(States(host.UserDir()), {11, 12, 13, 5})) << StatesText(States(host.UserDir()));
   EXPECT_NE(LogLines(host.UserDir(), "RECORD: profile").find(" won 0 lost 1"), std::string::npos) << LogLines(host.UserDir(), "RECORD");
@@ -600,115 +597,49 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
     EXPECT_EQ(sent.count(s), 1u) << "shown but never sent: " << s[1] << " " << s[2];
 }
 
-// What a report tells of the board: the troops left to place ("place P" of its first line), the
-// troops each country holds ("troops C N T S"), and the "land X0 Y0 X1 Y1 panel PX PY copies N"
-// line (the map's land as drawn and the turn panel's left edge, all -1 without one).
-struct BoardReport {
-  int toPlace = -1;
-  std::map<std::pair<int, int>, int> troops;
-  int x0 = -1, y0 = -1, x1 = -1, y1 = -1, panel = -1, foot = -1, copies = -1;
-};
+// A Classic game for two on Frostmere: Classic has no map features, so no feature's zoom comes
+// between the turns.
+const char* const kClassicOnFrostmere = "click_row mp_host 1\nframes 4\nclick_row mp_host 1\nframes 4\nclick_row mp_host 3\nframes 4\n";
 
-BoardReport ReadBoardReport(const fs::path& report)
+// A French client's battle rolled until decided. The client's player keeps its reinforcements
+// through five turns, then stacks all of them on its strongest front country and attacks the
+// weakest enemy country beside it: 25 troops or more against a country that the deal left with
+// three at most conquer with troops left to move in, whatever the dice (which the host's clock
+// mixes), but for a chance in tens of thousands. The client's occupy dialog ("occupy.png") and
+// then its status line ("hint.png") sum the battle up, as a local game's do, in French; no
+// decision of the client's is refused on the host (once decided, the battle asks for no more
+// dice). The host's player lets the game run until the client leaves it.
+TEST_F(LanGame, AClientsBattleRolledUntilDecidedIsSummedUpInItsOccupyDialogAndStatusLine)
 {
-  BoardReport board;
-  std::ifstream in(report);
-  for (std::string line; std::getline(in, line);) {
-    int continent = 0, country = 0, held = 0;
-    const size_t place = line.find(" place ");
-    if (line.rfind("state ", 0) == 0 && place != std::string::npos)
-      std::sscanf(line.c_str() + place, " place %d", &board.toPlace);
-    else if (std::sscanf(line.c_str(), "troops %d %d %d", &continent, &country, &held) == 3)
-      board.troops[{continent, country}] = held;
-    else if (line.rfind("land ", 0) == 0)
-      std::sscanf(line.c_str(), "land %d %d %d %d panel %d %d copies %d", &board.x0, &board.y0, &board.x1, &board.y1, &board.panel,
-                  &board.foot, &board.copies);
-  }
-  return board;
-}
-
-// The decisions a program's output says it refused ("refused a decision of kind K"), but for a
-// battle's rounds (the dice, a round's or the battle's end): a client rolling a battle to its end
-// may have one more round refused once the host has ended the battle, which is the battle's
-// matter, not a zoom's.
-std::string RefusalsBesideBattles(const std::string& out)
-{
-  std::istringstream lines(out);
-  std::string refused;
-  for (std::string line; std::getline(lines, line);) {
-    const size_t at = line.find("refused a decision of kind ");
-    int kind = 0;
-    if (at != std::string::npos && std::sscanf(line.c_str() + at, "refused a decision of kind %d", &kind) == 1 &&
-        (kind < DECISION_ATTACK_SELECT_ATTACKERS || kind > DECISION_ATTACK_FINISH_COMPLETELY))
-      refused += line + "\n";
-  }
-  return refused;
-}
-
-// The turn states the log traces for `player`, in order.
-std::vector<int> TurnStatesOf(const NetworkMachine& machine, int player)
-{
-  std::istringstream lines(LogLines(machine.UserDir(), "GAME: player "));
-  std::vector<int> states;
-  for (std::string line; std::getline(lines, line);) {
-    const size_t at = line.find("GAME: player ");
-    int who = -1, state = -1;
-    if (std::sscanf(line.c_str() + at, "GAME: player %d turn state %d", &who, &state) == 2 && who == player)
-      states.push_back(state);
-  }
-  return states;
-}
-
-// A game of three seats with a computer, played on the client until a map-feature zoom shows
-// in its turn (most often as the turn begins: the volcano's for the first player, the mines' of
-// a player whose mines pay out). The client clicks on the board twice while the zoom shows: the
-// hint line says why nothing happens ("hint.txt"). Then it plays on to its reinforcements, seen
-// at the overview, left of the turn panel and inside the window ("after.txt"), clicks four times
-// on its countries and places the rest. No machine refused a decision of the other, and the
-// client's placements came back from the host (the troops left to place went down to none). A
-// zoom at the turn's start leaves the reinforcements' step with the troops the zoom showed
-// ("zoomed.txt"): the clicks during it placed nothing.
-TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
-{
-  const fs::path zoomed = client.dir.Path() / "zoomed.txt", after = client.dir.Path() / "after.txt",
-                 placed = client.dir.Path() / "placed.txt", hint = client.dir.Path() / "hint.txt";
-  // The client may play a few turns before a zoom comes in one; the host waits as long.
-  for (NetworkMachine* machine : {&host, &client})
-    machine->seconds = 1200;
-  const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "play_turns 1 600000\nwait_file " +
-                                 (client.dir.Path() / "played.png").string() + " 1800000\nquit\n";
-  std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_to_turn_state 23 600000\n";
-  clientScript += "report " + zoomed.string() + "\nmove 200 180\nclick\nframes 4\npoint_row hud 9 " + hint.string() + "\n" +
-                  client.Shot("zoom.png") + "click\nframes 4\n";
-  clientScript += "play_to_turn_state 10 600000\nwait_camera 120000\nreport " + after.string() + "\n" + client.Shot("after.png");
-  for (int click = 0; click < 4; ++click)
-    clientScript += "click_country own\nframes 4\n";
-  clientScript += "play_to_turn_state 12 600000\nreport " + placed.string() + "\n" + client.Shot("played.png") + "quit\n";
+  const auto file = [this](const char* name) { return (client.dir.Path() / name).string(); };
+  const fs::path type = host.dir.Path() / "type";
+  const std::string hostScript = HostToLobby(host, std::string(kClassicOnFrostmere) + "point_row mp_host 1 " + type.string() + "\n") +
+                                 kSecondSeatTaken + client.WaitForShot("lobby.png") +
+                                 "click_row mp_lobby 9\nwait_state 11 600000\nplay_passive on\nplay_game 13 900000\nquit\n";
+  std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_passive on\nplay_turns 5 900000\nplay_passive off\n"
+                             "play_to_turn_state 12 600000\nframes 10\nclick_country front\nframes 10\nclick_country target\n"
+                             "wait_row attack_dialog 7 120000\nreport " +
+                             file("before") + "\nclick_row attack_dialog 7\nwait_turn_state 20 300000\nframes 2\nreport " + file("after") + "\n";
+  for (const int row : {4, 5})
+    clientScript += "point_row move_after_attack_dialog " + std::to_string(row) + " " + file(row == 4 ? "losses" : "dice") + "\n";
+  clientScript += client.Shot("occupy.png") + "click_row move_after_attack_dialog 2\nwait_row_text hud 9 60000 Bataille termin\n" +
+                  "point_row hud 9 " + file("hint") + "\n" + client.Shot("hint.png") + "quit\n";
   RunResult hosted, joined;
-  RunBothCleanly(hostScript, clientScript, &hosted, &joined);
+  XK::ProgramRun::RunBoth(host, hostScript, HostEnvironment(), client, clientScript, SeekerEnvironment(), &hosted, &joined, "", " -french");
 
-  // Neither machine refused a decision of the other.
-  for (const std::string* out : {&hosted.out, &joined.out})
-    EXPECT_EQ(RefusalsBesideBattles(*out), "") << *out;
-  // The clicks during the zoom were told why nothing happened.
-  EXPECT_EQ(ReadRowReport(hint).label, "The board takes no orders while the map shows its event: click again once the view returns.");
-  const BoardReport shown = ReadBoardReport(zoomed), back = ReadBoardReport(after), done = ReadBoardReport(placed);
-  EXPECT_EQ(done.toPlace, 0) << "the placements never came back from the host";
-  // The reinforcements are placed at the overview: the whole land inside the window, left of the
-  // turn panel.
-  ASSERT_GT(back.panel, 0) << "no land line at the reinforcements";
-  EXPECT_GE(back.x0, 0) << "the west coast off the window";
-  EXPECT_LT(back.x1, back.panel) << "the land runs under the turn panel";
-  // A zoom at the turn's start: its turn went on to its reinforcements with the troops it showed.
-  const int player = client.LocalHuman();
-  ASSERT_GE(player, 0);
-  const std::vector<int> states = TurnStatesOf(client, player);
-  const auto zoom = std::find(states.begin(), states.end(), TURNSTATE_SPECIAL_ZOOM);
-  const auto turnStart = std::find(std::make_reverse_iterator(zoom), states.rend(), TURNSTATE_START_TURN).base();
-  if (std::find(turnStart, zoom, TURNSTATE_REINFORCE) == zoom) {
-    EXPECT_FALSE(shown.troops.empty());
-    EXPECT_EQ(shown.troops, back.troops) << "a click during the zoom placed a troop";
-  }
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
+  for (const NetworkMachine* machine : {&host, &client})
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
+  EXPECT_EQ(ReadRowReport(type).value, "Classic");
+  const TroopReport start = ReadTroops(file("before"));
+  ASSERT_GE(start.from.first, 0) << "no attack was under way";
+  EXPECT_GE(start.troops.at(start.from), 25) << "the attack was not made from the stack";
+  ExpectConquestSummedUp(start, ReadTroops(file("after")), ReadRowReport(file("hint")).value, ReadRowReport(file("losses")).label,
+                         ReadRowReport(file("dice")).label, kSummaryInFrench);
+  // The host refuses a decision, and the client abandons its queued ones, on the standard error.
+  EXPECT_EQ(hosted.out.find("refused a decision"), std::string::npos) << hosted.out;
+  EXPECT_EQ(joined.out.find("the host refused a decision"), std::string::npos) << joined.out;
 }
 
 // The client's program is ended by SIGTERM in the middle of a duel: it ends cleanly (status
@@ -716,9 +647,9 @@ TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
 // the host, left alone, wins the game.
 TEST_F(LanGameEnd, AClientEndedBySigtermRecordsItsLeave)
 {
-  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-                                 "click_row mp_lobby 9\nwait_state 11 600000\nplay_game 13 600000\nframes 30\n" + host.Shot("game_over.png") +
-                                 "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" + client.WaitForShot("ended") + "quit\n";
+  const std::string hostScript = HostsTheDuel(host, client) + "wait_state 11 600000\nplay_game 13 600000\nframes 30\n" +
+                                 host.Shot("game_over.png") + "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" +
+                                 client.WaitForShot("ended") + "quit\n";
   const std::string clientScript =
       ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") + "wait 600000\n";
   std::future<RunResult> hosted = std::async(std::launch::async, [&] { return host.Run(hostScript, HostEnvironment()); });
@@ -759,18 +690,22 @@ int ClockSeconds(const std::string& shown)
 
 // A duel's first two turns, one on each machine, whichever plays first: the player whose turn it
 // is sees its turn clock at the turn panel's foot ("Time left", row 10), a minute at most, and
-// two seconds later less of it; then it plays its turn out, and the other player's clock runs.
+// after six of its ticks less of it by the seconds that passed; then it plays its turn out, and
+// the other player's clock runs.
 TEST_F(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
 {
-  // Each machine reads its clock when its turn comes, plays the turn, and quits once the other
-  // has played its own.
+  constexpr int kTicks = 6;
+  // Each machine reads its clock when its turn comes and again after its ticks, plays the turn,
+  // and quits once the other has played its own.
   const auto clockAndTurn = [](const NetworkMachine& self, const NetworkMachine& other) {
-    return "wait_state 11 600000\nwait_row hud 10 300000\npoint_row hud 10 " + (self.dir.Path() / "first.txt").string() +
-           "\nwait 2000\nframes 2\npoint_row hud 10 " + (self.dir.Path() / "later.txt").string() + "\n" + self.Shot("clock.png") +
-           "play_turns 1 240000\n" + self.Shot("played.png") + other.WaitForShot("played.png") + "quit\n";
+    std::string ticks;
+    for (int tick = 0; tick < kTicks; ++tick)
+      ticks += "wait_row_change hud 10 30000\n";
+    return "wait_state 11 600000\nwait_row hud 10 300000\npoint_row hud 10 " + (self.dir.Path() / "first.txt").string() + "\n" + ticks +
+           "point_row hud 10 " + (self.dir.Path() / "later.txt").string() + "\n" + self.Shot("clock.png") + "play_turns 1 240000\n" +
+           self.Shot("played.png") + other.WaitForShot("played.png") + "quit\n";
   };
-  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-                                 "click_row mp_lobby 9\n" + clockAndTurn(host, client);
+  const std::string hostScript = HostsTheDuel(host, client) + clockAndTurn(host, client);
   const std::string clientScript = ClientToLobby(client, host) + clockAndTurn(client, host);
   RunResult hosted, joined;
   RunBoth(hostScript, clientScript, &hosted, &joined);
@@ -780,13 +715,20 @@ TEST_F(LanGame, ThePlayerWhoseTurnItIsSeesItsTurnClockCountDown)
   for (const NetworkMachine* machine : {&host, &client}) {
     SCOPED_TRACE(machine->persona);
     EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
-    const RowReport before = ReadRowReport(machine->dir.Path() / "first.txt"), after = ReadRowReport(machine->dir.Path() / "later.txt");
+    const fs::path first = machine->dir.Path() / "first.txt", later = machine->dir.Path() / "later.txt";
+    const RowReport before = ReadRowReport(first), after = ReadRowReport(later);
     EXPECT_EQ(before.label, "Time left");
     const int start = ClockSeconds(before.value), end = ClockSeconds(after.value);
     EXPECT_GE(start, 45) << before.value;
     EXPECT_LE(start, 60) << before.value;
-    EXPECT_GE(start - end, 1) << before.value << " then " << after.value;
-    EXPECT_LE(start - end, 4) << before.value << " then " << after.value;
+    // The reads' files were written as the program read the clock: their times are the wall
+    // time between the two.
+    std::error_code firstError, laterError;
+    const fs::file_time_type firstRead = fs::last_write_time(first, firstError), laterRead = fs::last_write_time(later, laterError);
+    ASSERT_FALSE(firstError || laterError) << "the clock was not read twice";
+    const double wall = std::chrono::duration<double>(laterRead - firstRead).count();
+    EXPECT_GE(start - end, kTicks) << before.value << " then " << after.value;
+    EXPECT_NEAR(start - end, wall, 3.0) << before.value << " then " << after.value << ", " << wall << " s apart";
   }
 }
 
@@ -798,8 +740,7 @@ TEST_F(LanGame, ATurnLeftAtItsStartEndsWhenItsClockRunsOut)
   const auto idle = [](const NetworkMachine& self, const NetworkMachine& other) {
     return "wait_state 11 600000\nplay_to_turn_state 5 600000\n" + self.Shot("turn.png") + other.WaitForShot("turn.png") + "quit\n";
   };
-  const std::string hostScript = HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-                                 "click_row mp_lobby 9\n" + idle(host, client);
+  const std::string hostScript = HostsTheDuel(host, client) + idle(host, client);
   const std::string clientScript = ClientToLobby(client, host) + idle(client, host);
   RunResult hosted, joined;
   RunBoth(hostScript, clientScript, &hosted, &joined);

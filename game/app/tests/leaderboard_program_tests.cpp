@@ -1,14 +1,11 @@
 // The leaderboard screen through the whole program on the `hub` backend: a hub where five
 // players have won games, and the program logged on as one of them opens the screen from the
 // main menu.
-#include "game/app/tests/program_run.h"
-#include "tools/hub/tests/hub_processes.h"
+#include "game/app/tests/program_hub.h"
 
 #include <cstdlib>
+#include <memory>
 
-#ifndef XK_HUB_PROGRAM
-#error "XK_HUB_PROGRAM names the built hub"
-#endif
 #ifndef XK_HUB_TEST_USER
 #error "XK_HUB_TEST_USER names the built test user"
 #endif
@@ -18,17 +15,12 @@ namespace {
 
 class LeaderboardScreen : public ProgramTest {
 protected:
-  // Starts a hub and has users 1 to 5 upload their wins; the hub's address.
-  std::string HubWithScores()
+  // Starts a hub and has users 1 to 5 upload their wins; the hub.
+  const TestHub& HubWithScores()
   {
-    const fs::path dir = m_dir.Path() / "hub";
-    fs::create_directories(dir);
-    const std::string portFile = (dir / "port").string();
-    m_hub = std::make_unique<HubTest::ChildProcess>(
-        std::vector<std::string>{XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", (dir / "data").string()});
-    const int port = HubTest::WaitForPortFile(portFile);
-    EXPECT_GT(port, 0) << "the hub wrote no port file";
-    const std::string address = "127.0.0.1:" + std::to_string(port);
+    m_hub = std::make_unique<TestHub>(m_dir.Path() / "hub");
+    EXPECT_GT(m_hub->Port(), 0) << "the hub wrote no port file";
+    const std::string address = m_hub->Address();
     const int wins[] = {30, 50, 10, 40, 20};
     // The users keep their hub secrets in the program's user folder: the program logs on as
     // user 3 with the secret user 3 uploaded with.
@@ -44,10 +36,10 @@ protected:
     }
     if (previous) setenv("TOLMARAN_USER_DIR", restore.c_str(), 1);
     else unsetenv("TOLMARAN_USER_DIR");
-    return address;
+    return *m_hub;
   }
 
-  std::unique_ptr<HubTest::ChildProcess> m_hub;
+  std::unique_ptr<TestHub> m_hub;
 };
 
 // The screen opens on the games-won board, overall: the five entries, best first, with the
@@ -55,18 +47,13 @@ protected:
 TEST_F(LeaderboardScreen, ShowsTheHubsBoardWithThePlayersOwnEntry)
 {
   const MenuPointer p = Pointer();
-  const std::string address = HubWithScores();
-  setenv("TOLMARAN_ONLINE", "hub", 1);
-  setenv("TOLMARAN_HUB", address.c_str(), 1);
+  const TestHub& hub = HubWithScores();
+  // The shot once the board's page has come (its first entry, row 3, shows).
   const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\n" + p.Focus(8) +
-                             "key return\nframes 120\n" + ShotTo("leaderboard.png") + "quit\n";
-  const RunResult run =
-      RunTolmaran(m_display.Name(), "-window -online_user 3 -userdir " + UserDir() + " -inputscript " + Script("lb.txt", script));
-  unsetenv("TOLMARAN_ONLINE");
-  unsetenv("TOLMARAN_HUB");
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(ScriptProblems(UserDir()), "");
-  EXPECT_EQ(LogLines(UserDir(), "ONLINE:"), "") << "the program did not reach the hub";
+                             "key return\nwait_row leaderboards 3 120000\nframes 4\n" + ShotTo("leaderboard.png") + "quit\n";
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -online_user 3 -userdir " + UserDir() + " -inputscript " + Script("lb.txt", script),
+                                    300, hub.Environment());
+  ExpectRanOnTheHub(run, UserDir());
   Picture shot;
   ASSERT_TRUE(ReadShot("leaderboard.png", &shot)) << run.out;
   KeepShot("leaderboard.png", "program_leaderboard.png");

@@ -5,14 +5,10 @@
 // taken to the lobby at once. Shots of the lobbies stay in "online_game_shots/" beside the test
 // program, to be looked at.
 #include "game/app/tests/network_program_run.h"
-#include "tools/hub/tests/hub_processes.h"
+#include "game/app/tests/program_hub.h"
 
 #include <chrono>
 #include <thread>
-
-#ifndef XK_HUB_PROGRAM
-#error "XK_HUB_PROGRAM names the built hub"
-#endif
 
 namespace XK::ProgramRun {
 namespace {
@@ -26,17 +22,13 @@ protected:
   {
     if (host.display.Name().empty() || client.display.Name().empty())
       GTEST_FAIL() << "Xvfb cannot be started: " << host.display.Why() << " " << client.display.Why();
-    const fs::path dir = hubDir.Path();
-    hub = std::make_unique<HubTest::ChildProcess>(std::vector<std::string>{
-        XK_HUB_PROGRAM, "--port", "0", "--port-file", (dir / "port").string(), "--data-dir", (dir / "data").string()});
-    const int port = HubTest::WaitForPortFile((dir / "port").string());
-    ASSERT_GT(port, 0) << "the hub wrote no port file";
-    hubAddress = "127.0.0.1:" + std::to_string(port);
+    hub = std::make_unique<TestHub>(hubDir.Path());
+    ASSERT_GT(hub->Port(), 0) << "the hub wrote no port file";
   }
   // The program as online user `user` of the hub.
   RunResult Run(const NetworkMachine& machine, int user, const std::string& script, const std::string& arguments = "") const
   {
-    return machine.Run(script, "TOLMARAN_ONLINE=hub TOLMARAN_HUB=" + hubAddress,
+    return machine.Run(script, hub->Environment(),
                        " -online_user " + std::to_string(user) + arguments);
   }
   // The id (decimal) of the first lobby the hub lists, once one has game data; "" when none
@@ -69,18 +61,14 @@ protected:
   }
   void ExpectBothInTheLobby(const RunResult& hosted, const RunResult& joined) const
   {
-    EXPECT_EQ(hosted.status, 0) << hosted.out;
-    EXPECT_EQ(joined.status, 0) << joined.out;
-    for (const NetworkMachine* machine : {&host, &client}) {
-      EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
-      EXPECT_EQ(LogLines(machine->UserDir(), "ONLINE:"), "") << "the program did not reach the hub";
+    for (const auto& [machine, run] : {std::pair{&host, &hosted}, std::pair{&client, &joined}}) {
+      ExpectRanOnTheHub(*run, machine->UserDir());
       ExpectTwoSeats(machine->dir.Path() / "lobby.png");
     }
   }
 
   XK::Test::TempDir hubDir;
-  std::unique_ptr<HubTest::ChildProcess> hub;
-  std::string hubAddress;
+  std::unique_ptr<TestHub> hub;
   NetworkMachine host, client;
 };
 

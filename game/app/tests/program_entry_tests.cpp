@@ -2,10 +2,9 @@
 // running game, a relative user folder, a user folder that is a file, files of the user's folders
 // that are no files or too large, and an online start that fails (its status, its message and
 // its box, closed with the mouse).
-#include "game/app/tests/program_run.h"
+#include "game/app/tests/program_hub.h"
 #include "platform/os/instance_guard.h"
 #include "testsupport/planted_file.h"
-#include "tools/hub/tests/hub_processes.h"
 
 #include <gtest/gtest-spi.h>
 
@@ -23,25 +22,8 @@
 #include <thread>
 #include <vector>
 
-#ifndef XK_HUB_PROGRAM
-#error "XK_HUB_PROGRAM names the built hub"
-#endif
-
 namespace XK::ProgramRun {
 namespace {
-
-// What a command prints on the display.
-std::string OnDisplay(const std::string& display, const std::string& command)
-{
-  std::string out;
-  FILE* pipe = popen(("env DISPLAY=" + display + " " + command + " 2>/dev/null").c_str(), "r");
-  char buffer[256];
-  while (pipe && fgets(buffer, sizeof buffer, pipe))
-    out += buffer;
-  if (pipe)
-    pclose(pipe);
-  return out;
-}
 
 // Waits at most `seconds` for a condition, checking twice a second.
 template <class Condition>
@@ -354,13 +336,9 @@ TEST_F(ProgramEntry, SilentNeighboursOnTheInstanceSocketHoldNoFrame)
 // another key) and a key file that is empty, short, not hexadecimal or a folder.
 TEST_F(ProgramEntry, AFailedOnlineStartExitsOneNamingTheCauseAndTheFile)
 {
-  const fs::path hubDir = m_dir.Path() / "hub";
-  fs::create_directories(hubDir);
-  const std::string portFile = (hubDir / "port").string();
-  HubTest::ChildProcess hub({XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", (hubDir / "data").string()});
-  const int port = HubTest::WaitForPortFile(portFile);
-  ASSERT_GT(port, 0) << "the hub wrote no port file";
-  const std::string address = "127.0.0.1:" + std::to_string(port);
+  const TestHub hub(m_dir.Path() / "hub");
+  ASSERT_GT(hub.Port(), 0) << "the hub wrote no port file";
+  const std::string address = hub.Address();
   const fs::path keys = fs::path(UserDir()) / "online";
   const auto keyFile = [&](int user) { return (keys / ("hub_account_" + std::to_string(user) + ".key")).string(); };
 
@@ -398,7 +376,7 @@ TEST_F(ProgramEntry, AFailedOnlineStartExitsOneNamingTheCauseAndTheFile)
     c.prepare();
     const RunResult run = RunTolmaran(m_display.Name(),
                                       "-window -online_user " + std::to_string(c.user) + " -userdir " + UserDir() + " -inputscript " + QuitScript(),
-                                      60, "TOLMARAN_ONLINE=hub TOLMARAN_HUB=" + address);
+                                      60, hub.Environment());
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find(c.named), std::string::npos) << run.out;
   }

@@ -16,15 +16,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef XK_TOLMARAN
@@ -81,6 +85,19 @@ inline const std::string& SettingsHome()
   return assignment;
 }
 
+// What a command prints on the display.
+inline std::string OnDisplay(const std::string& display, const std::string& command)
+{
+  std::string out;
+  FILE* pipe = popen(("env DISPLAY=" + display + " " + command + " 2>/dev/null").c_str(), "r");
+  char buffer[256];
+  while (pipe && fgets(buffer, sizeof buffer, pipe))
+    out += buffer;
+  if (pipe)
+    pclose(pipe);
+  return out;
+}
+
 // The program with `arguments` on `display` (none: headless) and the `environment` settings,
 // output and errors together; the run is ended after `seconds` at most (SIGTERM, and SIGKILL
 // ten seconds later should the program not end).
@@ -126,7 +143,12 @@ public:
   StartedTolmaran(const StartedTolmaran&) = delete;
   StartedTolmaran& operator=(const StartedTolmaran&) = delete;
 
-  void Signal(int signal) const { kill(m_pid, signal); }
+  // A run that has ended is not signalled: its process number may be another's by now.
+  void Signal(int signal) const
+  {
+    if (m_pid > 0 && !m_ended)
+      kill(m_pid, signal);
+  }
   // Waits at most `milliseconds` for the end; true with the exit status (-1: ended by a
   // signal) when it came.
   bool WaitEnd(int milliseconds, int* status)
@@ -153,6 +175,73 @@ private:
   pid_t m_pid = -1;
   bool m_ended = false;
   int m_status = -1;
+};
+
+// The script's watch line: the last frame the program stepped, where it read the pointer in
+// that frame and the board camera's position then (frame -1 before the first line).
+struct WatchLine {
+  long frame = -1;
+  int x = -1;
+  int y = -1;
+  std::string camera;
+};
+
+inline WatchLine ReadWatchLine(const fs::path& file)
+{
+  WatchLine seen;
+  std::string word, x, y, z;
+  std::ifstream(file) >> word >> seen.frame >> word >> seen.x >> seen.y >> word >> x >> y >> z;
+  seen.camera = x + " " + y + " " + z;
+  return seen;
+}
+
+// The board camera at rest, from watch lines read one after another: whether it has stood
+// still for ten frames (a flight, a pan or a zoom has ended).
+class CameraRest {
+public:
+  bool Still(const WatchLine& seen)
+  {
+    if (seen.camera != m_position || m_since < 0) {
+      m_position = seen.camera;
+      m_since = seen.frame;
+    }
+    return seen.frame >= m_since + 10;
+  }
+
+private:
+  long m_since = -1;
+  std::string m_position;
+};
+
+// A state outside the program that its script waits for: a side thread asks `reached` five
+// times a second and, once it holds, writes the file `marker`, for the script's wait_file. It asks
+// for `seconds` at most; the object's end stops it and joins it.
+class StateMarker {
+public:
+  StateMarker(fs::path marker, std::function<bool()> reached, int seconds)
+      : m_thread([this, marker = std::move(marker), reached = std::move(reached), seconds] {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+          while (!m_stop && std::chrono::steady_clock::now() < deadline) {
+            if (reached()) {
+              std::ofstream(marker) << "\n";
+              return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          }
+        })
+  {
+  }
+  ~StateMarker()
+  {
+    m_stop = true;
+    m_thread.join();
+  }
+  StateMarker(const StateMarker&) = delete;
+  StateMarker& operator=(const StateMarker&) = delete;
+
+private:
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
 };
 
 struct Picture {
@@ -292,11 +381,17 @@ struct MenuPointer {
     const double top = (height - 720.0 * scale) / 2.0;
     return "move " + std::to_string(int(x * scale)) + " " + std::to_string(int(top + y * scale)) + "\n";
   }
-  // Hovering a row gives it the focus; the pointer then leaves for an empty corner.
-  std::string Focus(int row) const
+  // The middle of row `row` (from 1).
+  std::string MoveToRow(int row) const { return MoveTo(640, 150 + (row - 1) * 54 + 23); }
+  // A canvas point of the HUD's turn panel, which keeps to the window's top right corner.
+  std::string MoveToPanel(double x, double y) const
   {
-    return MoveTo(640, 150 + (row - 1) * 54 + 23) + "frames 4\n" + MoveTo(60, 700) + "frames 4\n";
+    const double scale = std::min(double(width) / 1280.0, double(height) / 720.0);
+    return "move " + std::to_string(int(width - (1280.0 - x) * scale)) + " " + std::to_string(int(y * scale)) + "\n";
   }
+  // Hovering a row gives it the focus; the pointer then leaves for an empty corner, so that it
+  // does not take the focus back from the keys and the controller.
+  std::string Focus(int row) const { return MoveToRow(row) + "frames 4\n" + MoveTo(60, 700) + "frames 4\n"; }
 };
 
 // A test with its own display, folder and user folder; a failed test keeps its log beside the

@@ -207,6 +207,16 @@ TEST_F(Program, OnlineServicesThatCannotStartEndTheProgramWithTheirMessage)
   EXPECT_NE(LogLines(UserDir(), "The online services could not be started"), "") << "the box is logged";
 }
 
+// The top-level windows on the display whose title is `title`.
+int WindowsTitled(const std::string& display, const std::string& title)
+{
+  std::istringstream lines(OnDisplay(display, "xwininfo -root -children"));
+  int windows = 0;
+  for (std::string line; std::getline(lines, line);)
+    windows += line.find("\"" + title + "\":") != std::string::npos;
+  return windows;
+}
+
 // SIGTERM and SIGINT end the program at once: a second copy's already-running box (shown when
 // the display has the fonts a box needs, printed otherwise) ends with exit status 0, and so
 // does the running copy itself. The bounds only tell a stop that is served from one that waits.
@@ -217,6 +227,8 @@ TEST_F(Program, StopSignalsEndTheSecondCopysBoxAndTheRunningCopyAtOnce)
   for (int i = 0; i < 1200 && !Follows(States(UserDir()), {5}); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(Follows(States(UserDir()), {5})) << "the first copy never reached the start screen";
+  // The box is a window of its own, titled as the game's window is.
+  const int windows = WindowsTitled(m_display.Name(), "Tolmaran");
 
   for (const int signal : {SIGTERM, SIGINT}) {
     const fs::path output = m_dir.Path() / ("second" + std::to_string(signal) + ".out");
@@ -229,9 +241,11 @@ TEST_F(Program, StopSignalsEndTheSecondCopysBoxAndTheRunningCopyAtOnce)
     for (int i = 0; i < 3000 && !printed(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(printed()) << "signal " << signal;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the box is up, if it can be
-    second.Signal(signal);
+    // The box is up, or the copy has ended without one (a display without the box's fonts).
     int status = -2;
+    for (int i = 0; i < 3000 && WindowsTitled(m_display.Name(), "Tolmaran") <= windows && !second.WaitEnd(0, &status); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    second.Signal(signal);
     EXPECT_TRUE(second.WaitEnd(kExitMs, &status))
         << "signal " << signal << ": the second copy still waits on its box";
     EXPECT_EQ(status, 0) << "signal " << signal;
@@ -303,41 +317,6 @@ TEST_F(Program, BadOnlineSwitchesStopTheProgramWithTheirReason)
   }
 }
 
-// Pointer moves over the menus' rows.
-struct MenuCanvas {
-  int width = 0;
-  int height = 0;
-  // "move X Y" to the middle of row n (1-based) or to any canvas point.
-  std::string MoveTo(double x, double y) const
-  {
-    const double scale = double(width) / 1280.0;
-    const double top = (height - 720.0 * scale) / 2.0;
-    return "move " + std::to_string(int(x * scale)) + " " + std::to_string(int(top + y * scale)) + "\n";
-  }
-  std::string MoveToRow(int n) const { return MoveTo(640, 150 + (n - 1) * 54 + 23); }
-  // "move X Y" to a canvas point of the HUD's turn panel, which keeps to the window's top right
-  // corner.
-  std::string MoveToPanel(double x, double y) const
-  {
-    const double scale = std::min(double(width) / 1280.0, double(height) / 720.0);
-    return "move " + std::to_string(int(width - (1280.0 - x) * scale)) + " " + std::to_string(int(y * scale)) + "\n";
-  }
-  // Hovering a row gives it the focus; the pointer then leaves for an empty corner so it does
-  // not take the focus back from the keys and the controller.
-  std::string Focus(int n) const { return MoveToRow(n) + "frames 4\n" + MoveTo(60, 700) + "frames 4\n"; }
-};
-
-// The lines of the program's log that report a script error or a menu that does not exist.
-std::string ScriptProblems(const fs::path& userDir)
-{
-  std::ifstream log(userDir / "DUVEZA.TXT");
-  std::string problems;
-  for (std::string line; std::getline(log, line);)
-    if (line.find("LUA:") != std::string::npos || line.find("no such menu") != std::string::npos)
-      problems += line + "\n";
-  return problems;
-}
-
 // The lines of the program's log where the board view misses its board file, map scene, lights or
 // colour file (effects and feature models the content does not hold yet are left out).
 std::string BoardProblems(const fs::path& userDir)
@@ -356,20 +335,6 @@ std::string BoardProblems(const fs::path& userDir)
 
 class FrontEndMenus : public Program {
 protected:
-  // The window's size: the first run shows it, the others use it to place the pointer.
-  MenuCanvas Canvas()
-  {
-    const fs::path probe = m_dir.Path() / "size.png";
-    const std::string script = Write(m_dir, "size.txt", "wait_state 5\nshot " + probe.string() + "\nquit\n");
-    RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
-    Picture shot;
-    MenuCanvas canvas;
-    if (ReadPicture(probe, &shot)) {
-      canvas.width = shot.width;
-      canvas.height = shot.height;
-    }
-    return canvas;
-  }
   std::string Shot(const char* name) { return "shot " + (m_dir.Path() / name).string() + "\n"; }
   bool Read(const char* name, Picture* image) { return ReadPicture(m_dir.Path() / name, image); }
 };
@@ -378,7 +343,7 @@ protected:
 // the controller in turn, then "Quit" and its question: the program ends with status 0.
 TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQuitEnds)
 {
-  const MenuCanvas c = Canvas();
+  const MenuPointer c = Pointer();
   ASSERT_GT(c.width, 0) << "the program never showed its start screen";
   const std::string frames = "frames 6\n";
   const std::string key = "frames 2\nkey ";
@@ -451,7 +416,7 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
 // reaches play on the board.
 TEST_F(FrontEndMenus, ClassicGameSetUpThroughTheMenusReachesPlay)
 {
-  const MenuCanvas c = Canvas();
+  const MenuPointer c = Pointer();
   ASSERT_GT(c.width, 0) << "the program never showed its start screen";
   const std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\n" + c.Focus(2) + "key return\nframes 6\n" +
                              c.Focus(3) + "key return\nframes 6\n" + Shot("classic_setup.png") + c.Focus(8) +
@@ -583,7 +548,7 @@ TEST_F(FrontEndMenus, TheOptionsShowTheModeThatRuns)
 {
   fs::create_directories(UserDir());
   std::ofstream(fs::path(UserDir()) / "config.cfg") << "[width]\n1280\n[height]\n1024\n[fullscreen]\n1\n";
-  const MenuCanvas window{1280, 1024};
+  const MenuPointer window{1280, 1024};
   const std::string script = "wait_state 5\nframes 10\nkey return\nframes 10\nclick_row main 5\nframes 10\n" + window.Focus(2) +
                              Shot("running.png") + "key right\nframes 6\n" + Shot("stepped.png") + "key escape\nframes 6\nquit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Write(m_dir, "mode.txt", script));
@@ -633,39 +598,12 @@ constexpr int kClassicNextLine = 4, kClassicPlayersLine = 5, kClassicMenuLine = 
 double PauseRowY(int n) { return 130 + 56 + (n - 1) * 52 + 23; }
 constexpr std::array<int, 3> kRowOff = {34, 40, 58};
 
-// The application states a run entered, in order, from the log's "APP: state a -> b" lines.
-std::vector<int> StateTrace(const fs::path& userDir)
-{
-  std::ifstream log(userDir / "DUVEZA.TXT");
-  std::vector<int> states;
-  for (std::string line; std::getline(log, line);) {
-    int from = 0, to = 0;
-    if (std::sscanf(line.c_str(), "APP: state %d -> %d", &from, &to) == 2)
-      states.push_back(to);
-  }
-  return states;
-}
-
-// Whether `wanted` appears in `trace` as consecutive entries.
-bool HasRun(const std::vector<int>& trace, const std::vector<int>& wanted)
-{
-  return std::search(trace.begin(), trace.end(), wanted.begin(), wanted.end()) != trace.end();
-}
-
-std::string TraceText(const std::vector<int>& trace)
-{
-  std::string text;
-  for (int state : trace)
-    text += std::to_string(state) + " ";
-  return text;
-}
-
 class InGameHud : public FrontEndMenus {
 protected:
   // From the start screen through the main menu and the quick-game list to the Classic set-up
   // (one human, two computer players by default) and its "Start game" row; the game reaches
   // play.
-  std::string StartClassicGame(const MenuCanvas& c) const
+  std::string StartClassicGame(const MenuPointer& c) const
   {
     return "wait_state 5\nframes 10\nkey return\nframes 6\n" + c.Focus(2) + "key return\nframes 6\n" + c.Focus(3) +
            "key return\nframes 6\n" + c.Focus(8) + "key return\nwait_state 11 120000\nframes 30\n";
@@ -683,7 +621,7 @@ protected:
 // game for the main menu: 11 -> 12 -> 13 -> 5 -> 6.
 TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
 {
-  const MenuCanvas c = Canvas();
+  const MenuPointer c = Pointer();
   ASSERT_GT(c.width, 0) << "the program never showed its start screen";
   std::string script = "pad 2 up\n" + StartClassicGame(c) + Shot("hud.png");
   script += "key escape\nwait_state 12 30000\nframes 10\n" + Shot("pause.png") + Pad(kPadB) + "wait_state 11 30000\nframes 10\n";
@@ -698,8 +636,8 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Write(m_dir, "hud.txt", script));
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
-  const std::vector<int> trace = StateTrace(UserDir());
-  EXPECT_TRUE(HasRun(trace, {9, 11, 12, 11, 12, 13, 5, 6})) << TraceText(trace);
+  const std::vector<int> trace = States(UserDir());
+  EXPECT_TRUE(Follows(trace, {9, 11, 12, 11, 12, 13, 5, 6})) << StatesText(trace);
 
   Picture shot;
   ASSERT_TRUE(Read("hud.png", &shot)) << run.out;

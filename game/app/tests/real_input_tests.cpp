@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <sstream>
@@ -171,23 +172,8 @@ protected:
 
   RowReport ReadRow(const std::string& name) const { return XK::ProgramRun::ReadRowReport(File(name)); }
 
-  // The script's watch line: the last frame the program stepped, where it read the pointer in
-  // that frame and the board camera's position then (frame -1 before the first line).
-  struct Seen {
-    long frame = -1;
-    int x = -1;
-    int y = -1;
-    std::string camera;
-  };
-  Seen ReadSeen() const
-  {
-    Seen seen;
-    std::string word;
-    std::string x, y, z;
-    std::ifstream(File("seen")) >> word >> seen.frame >> word >> seen.x >> seen.y >> word >> x >> y >> z;
-    seen.camera = x + " " + y + " " + z;
-    return seen;
-  }
+  using Seen = XK::ProgramRun::WatchLine;
+  Seen ReadSeen() const { return XK::ProgramRun::ReadWatchLine(File("seen")); }
 
   // Waits until the watch line satisfies `done` (false when the program ended or the bound ran
   // out). The bound is generous for a sanitizer build on two busy cores, and a hang still fails
@@ -254,15 +240,8 @@ protected:
   // ended.
   bool WaitCameraStill()
   {
-    long since = -1;
-    std::string position;
-    return WaitSeen([&](const Seen& seen) {
-      if (seen.camera != position || since < 0) {
-        position = seen.camera;
-        since = seen.frame;
-      }
-      return seen.frame >= since + 10;
-    });
+    XK::ProgramRun::CameraRest rest;
+    return WaitSeen([&](const Seen& seen) { return rest.Still(seen); });
   }
 
   Report ReadReport(const std::string& name) const
@@ -483,6 +462,63 @@ protected:
     EXPECT_NE(ReadReport("after").turn, 20) << Failure();
   }
 
+  // The script's part of a country chosen on the board and confirmed on the HUD: the country of
+  // `role` pointed (to `pointed`) and the HUD's Confirm (row 5); once the test has clicked the
+  // country, the report "chosen" and the shot `shot`; once its pointer has gone to Confirm, the
+  // report "on_confirm"; then it waits until Confirm is clicked.
+  std::string ChoiceScript(const std::string& role, const std::string& pointed, const std::string& shot) const
+  {
+    return "point_country " + role + " " + File(pointed) + "\npoint_row hud 5 " + File("confirm") + "\nwait_file " + File("clicked") +
+           " 600000\nframes 10\nreport " + File("chosen") + "\nshot " + File(shot) + "\nwait_file " + File("travelled") +
+           " 600000\nframes 10\nreport " + File("on_confirm") + "\nwait_file " + File("confirmed") + " 600000\n";
+  }
+  // The test's part: a click on the pointed country marks it as the board's selection in turn
+  // state `turn`, the pointer's way to Confirm in steps over the countries between leaves the
+  // choice as it is, and Confirm is clicked. `country`: the one clicked.
+  void ClickAndConfirm(const std::string& pointed, int turn, Pointed* country)
+  {
+    ASSERT_TRUE(WaitFor("confirm")) << Failure();
+    *country = ReadPointed(pointed);
+    const RowReport confirm = ReadRow("confirm");
+    ASSERT_GE(country->continent, 0);
+    ASSERT_TRUE(ClickAt(*country));
+    Touch("clicked");
+    ASSERT_TRUE(WaitFor("chosen")) << Failure();
+    const std::string selected = "selected " + std::to_string(country->continent) + " " + std::to_string(country->country);
+    ASSERT_EQ(ReadReport("chosen").turn, turn) << Failure();
+    EXPECT_TRUE(Has("chosen", selected)) << "the clicked country (" << At(*country) << ") is not the board's selection\n"
+                                         << Lines("chosen", "selected") << Failure();
+    ASSERT_TRUE(Travel({country->x, country->y}, confirm.middle));
+    Touch("travelled");
+    ASSERT_TRUE(WaitFor("on_confirm")) << Failure();
+    EXPECT_TRUE(Has("on_confirm", selected)) << "the way to Confirm moved the choice\n" << Lines("on_confirm", "selected") << Failure();
+    ASSERT_TRUE(Send("click 1"));
+    Touch("confirmed");
+  }
+
+  // A seeded Classic game's reinforcing: once the opening flight has ended, every frame lasts
+  // `frameMs` at least (0: as long as it draws) and the country of `role` is pointed and
+  // reported ("before"); after the test's `gesture` on it, "after" shows `placed` troops fewer
+  // to place.
+  void ExpectTroopsPlaced(const std::string& role, int frameMs, const std::function<bool(const Pointed&)>& gesture, int placed)
+  {
+    Start("seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\nframe_time " + std::to_string(frameMs) +
+          "\npoint_country " + role + " " + File("own") + "\nreport " + File("before") + "\nwait_file " + File("go") +
+          " 600000\nframes 4\nreport " + File("after") + "\nframe_time 0\nshot " + File("placed.png") + "\n");
+    ASSERT_TRUE(WaitFor("before")) << Failure();
+    const Pointed own = ReadPointed("own");
+    ASSERT_GE(own.continent, 0);
+    ASSERT_TRUE(gesture(own));
+    Touch("go");
+    ASSERT_TRUE(WaitFor("after")) << Failure();
+    const Report before = ReadReport("before"), after = ReadReport("after");
+    ASSERT_EQ(before.turn, 10) << Failure();
+    ASSERT_GE(before.place, placed);
+    EXPECT_EQ(after.place, before.place - placed) << "country " << own.continent << "," << own.country << " at " << At(own)
+                                                  << ", camera height " << before.camera << " then " << after.camera << "\n"
+                                                  << Failure();
+  }
+
   static std::string At(const Pointed& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
   std::string Failure() const { return m_result.out + XK::ProgramRun::LogLines(UserDir(), "GAME: player"); }
@@ -502,20 +538,8 @@ protected:
 // camera still climbing to its overview moves the country from under the pointer.
 TEST_F(RealInput, AShortClickAtThreeFramesASecondPlacesATroop)
 {
-  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\nframe_time 333\npoint_country own " + File("own") + "\nreport " +
-        File("before") + "\nwait_file " + File("go") + " 600000\nframes 4\nreport " + File("after") + "\nframe_time 0\nshot " +
-        File("placed.png") + "\n");
-  ASSERT_TRUE(WaitFor("before")) << Failure();
-  const Pointed own = ReadPointed("own");
   // The pointer rests on the country first (the hover chooses it), then a 50 ms click.
-  ASSERT_TRUE(PointAt(own));
-  ASSERT_TRUE(Send("mousedown 1 sleep 0.05 mouseup 1"));
-  Touch("go");
-  ASSERT_TRUE(WaitFor("after")) << Failure();
-  const Report before = ReadReport("before"), after = ReadReport("after");
-  EXPECT_EQ(before.turn, 10) << Failure();
-  EXPECT_GT(before.place, 0);
-  EXPECT_EQ(after.place, before.place - 1) << "camera height " << before.camera << " then " << after.camera << "\n" << Failure();
+  ExpectTroopsPlaced("own", 333, [this](const Pointed& own) { return PointAt(own) && Send("mousedown 1 sleep 0.05 mouseup 1"); }, 1);
 }
 
 // A press on a country of three troops or more and a drag onto an enemy neighbour, released
@@ -534,29 +558,11 @@ TEST_F(RealInput, AClickInTheClaimStepMarksTheCountryThatConfirmClaims)
 {
   Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
         "click_row conquest_new 5\nframes 4\npoint_row conquest_new 5 " + File("setup") + "\npacing 0\nclick_row conquest_new 8\n"
-        "wait_state 11 180000\nplay_to_turn_state 2 600000\npoint_country empty " + File("claim") +
-        "\npoint_row hud 5 " + File("confirm") + "\nwait_file " + File("clicked") + " 600000\nframes 10\nreport " + File("chosen") +
-        "\nshot " + File("chosen.png") + "\nwait_file " + File("travelled") + " 600000\nframes 10\nreport " + File("on_confirm") +
-        "\nwait_file " + File("confirmed") + " 600000\nframes 10\nreport " + File("claimed") + "\n");
-  ASSERT_TRUE(WaitFor("confirm")) << Failure();
+        "wait_state 11 180000\nplay_to_turn_state 2 600000\n" + ChoiceScript("empty", "claim", "chosen.png") + "frames 10\nreport " +
+        File("claimed") + "\n");
+  Pointed claim;
+  ASSERT_NO_FATAL_FAILURE(ClickAndConfirm("claim", 2, &claim));
   EXPECT_EQ(ReadRow("setup").value, "Players choose");
-  const Pointed claim = ReadPointed("claim");
-  const RowReport confirm = ReadRow("confirm");
-  ASSERT_GE(claim.continent, 0);
-  ASSERT_TRUE(ClickAt(claim));
-  Touch("clicked");
-  ASSERT_TRUE(WaitFor("chosen")) << Failure();
-  const std::string selected = "selected " + std::to_string(claim.continent) + " " + std::to_string(claim.country);
-  EXPECT_EQ(ReadReport("chosen").turn, 2) << Failure();
-  EXPECT_TRUE(Has("chosen", selected)) << "the clicked country (" << At(claim) << ") is not the board's selection\n"
-                                       << Lines("chosen", "selected") << Failure();
-  // To the button in steps, over the countries between.
-  ASSERT_TRUE(Travel({claim.x, claim.y}, confirm.middle));
-  Touch("travelled");
-  ASSERT_TRUE(WaitFor("on_confirm")) << Failure();
-  EXPECT_TRUE(Has("on_confirm", selected)) << "the way to Confirm moved the choice\n" << Failure();
-  ASSERT_TRUE(Send("click 1"));
-  Touch("confirmed");
   ASSERT_TRUE(WaitFor("claimed")) << Failure();
   EXPECT_EQ(Troops("claimed", claim)[0], 1) << "Confirm did not claim the clicked country\n" << Failure();
 }
@@ -575,27 +581,11 @@ TEST_F(RealInput, TheCountryClickedToFreezeIsMarkedAndIsTheOneFrozen)
   script += "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\nplay_passive on\n";
   for (const char* crypt : {"1 4", "2 4", "3 2"})
     script += "play_to_turn_state 2 600000\nframes 10\nclick_country " + std::string(crypt) + "\nframes 10\nclick_row hud 5\nframes 10\n";
-  script += "play_to_turn_state 29 600000\nframes 30\npoint_country target " + File("freeze") + "\npoint_row hud 5 " + File("confirm") +
-            "\nwait_file " + File("clicked") + " 600000\nframes 10\nreport " + File("chosen") + "\nshot " + File("freeze_chosen.png") +
-            "\nwait_file " + File("travelled") + " 600000\nframes 10\nreport " + File("on_confirm") + "\nwait_file " + File("confirmed") +
-            " 600000\nplay_turns 1 600000\nframes 5\nreport " + File("frozen") + "\nshot " + File("frozen.png") + "\n";
+  script += "play_to_turn_state 29 600000\nframes 30\n" + ChoiceScript("target", "freeze", "freeze_chosen.png") +
+            "play_turns 1 600000\nframes 5\nreport " + File("frozen") + "\nshot " + File("frozen.png") + "\n";
   Start(script);
-  ASSERT_TRUE(WaitFor("confirm")) << Failure();
-  const Pointed freeze = ReadPointed("freeze");
-  const RowReport confirm = ReadRow("confirm");
-  ASSERT_GE(freeze.continent, 0);
-  ASSERT_TRUE(ClickAt(freeze));
-  Touch("clicked");
-  ASSERT_TRUE(WaitFor("chosen")) << Failure();
-  const std::string selected = "selected " + std::to_string(freeze.continent) + " " + std::to_string(freeze.country);
-  ASSERT_EQ(ReadReport("chosen").turn, 29) << Failure();
-  EXPECT_TRUE(Has("chosen", selected)) << "the clicked country (" << At(freeze) << ") is not marked\n" << Lines("chosen", "selected");
-  ASSERT_TRUE(Travel({freeze.x, freeze.y}, confirm.middle));
-  Touch("travelled");
-  ASSERT_TRUE(WaitFor("on_confirm")) << Failure();
-  EXPECT_TRUE(Has("on_confirm", selected)) << "the way to Confirm moved the choice\n" << Lines("on_confirm", "selected");
-  ASSERT_TRUE(Send("click 1"));
-  Touch("confirmed");
+  Pointed freeze;
+  ASSERT_NO_FATAL_FAILURE(ClickAndConfirm("freeze", 29, &freeze));
   ASSERT_TRUE(WaitFor("frozen")) << Failure();
   // Once the computer's turn has begun, the board's "draw C N R G B MODELS AIRFIELD ICE ..." lines
   // draw the clicked country alone frozen.
@@ -758,19 +748,7 @@ TEST_F(RealInput, AQuickClickOnTheTargetAfterTheSourceOpensTheBattle)
 // under the resting pointer, so the second click lands where the first did.
 TEST_F(RealInput, ASecondClickAtTheSamePixelASecondLaterPlacesASecondTroop)
 {
-  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\npoint_country own_west " + File("own") + "\nreport " +
-        File("before") + "\nwait_file " + File("go") + " 600000\nframes 4\nreport " + File("after") + "\nshot " + File("placed.png") + "\n");
-  ASSERT_TRUE(WaitFor("before")) << Failure();
-  const Pointed own = ReadPointed("own");
-  ASSERT_GE(own.continent, 0);
-  ASSERT_TRUE(ClickAt(own));
-  ASSERT_TRUE(Send("sleep 1 click 1"));
-  Touch("go");
-  ASSERT_TRUE(WaitFor("after")) << Failure();
-  const Report before = ReadReport("before"), after = ReadReport("after");
-  ASSERT_EQ(before.turn, 10) << Failure();
-  ASSERT_GE(before.place, 2);
-  EXPECT_EQ(after.place, before.place - 2) << "country " << own.continent << "," << own.country << " at " << At(own) << "\n" << Failure();
+  ExpectTroopsPlaced("own_west", 0, [this](const Pointed& own) { return ClickAt(own) && Send("sleep 1 click 1"); }, 2);
 }
 
 // On one processor with every frame held to 83 ms (12 frames a second), a drag of 100 ms from the
@@ -935,6 +913,52 @@ TEST_F(RealInput, AClickOrADragThatCannotAttackSaysWhy)
               idleLine == "No enemy borders that country: attack from one with an enemy neighbour.")
       << idleLine;
   EXPECT_EQ(ReadRow("far_hint").value, "Not a neighbour: attack only a country next to the one you attack from.");
+  EXPECT_EQ(ReadReport("after").turn, 12) << Failure();
+}
+
+// A map feature's news at the start of the human's turn, with real clicks: World Conquest on The
+// Cinder Isles (the map row stepped twice), seeded so that the human moves first (the first
+// player rolls the volcano as each of its turns begins) and the volcano erupts as its third turn
+// begins; the human lets the computers play. Continue at that turn's start takes it into the
+// eruption's zoom, where the hint line says the map is showing its news; Continue clicked there
+// is answered on that line instead of vanishing ("news.png"). Once the news has been read the
+// turn comes to its reinforcement; with every troop placed, Continue (now "End reinforcing")
+// clicked again moves the turn on to its attacks.
+TEST_F(RealInput, ContinueClickedDuringAMapFeaturesNewsIsAnsweredAndTakesTheStepAfterIt)
+{
+  std::string script = "seed 1\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
+                       "click_row conquest_new 1\nframes 4\nclick_row conquest_new 1\nframes 4\npacing 0\nclick_row conquest_new 8\n"
+                       "wait_state 11 180000\nplay_passive on\n";
+  // The set-up's turn start and its capital, the first turn's start, two whole turns, the third's start.
+  script += "play_to_turn_state 1 600000\nplay_to_turn_state 5 600000\nplay_turns 2 1200000\nplay_to_turn_state 5 600000\nframes 10\n";
+  script += "point_row hud 5 " + File("continue") + "\nreport " + File("start") + "\nwait_turn_state 23 120000\nframes 2\npoint_row hud 9 " +
+            File("news") + "\nreport " + File("zoom") + "\nwait_file " + File("clicked") + " 600000\nframes 3\nreport " + File("during") +
+            "\npoint_row hud 9 " + File("answer") + "\nshot " + File("news.png") + "\nwait_row feature_dialog 2 120000\n"
+            "click_row feature_dialog 2\nwait_turn_state 10 120000\nframes 10\n";
+  // More clicks than the troops to place: the spare ones place nothing.
+  for (int click = 0; click < 20; ++click)
+    script += "click_country own\nframes 6\n";
+  script += "point_row hud 5 " + File("end_reinforcing") + "\nreport " + File("placed") + "\nwait_file " + File("again") +
+            " 600000\nframes 10\nreport " + File("after") + "\n";
+  Start(script);
+  ASSERT_TRUE(WaitFor("start")) << Failure();
+  ASSERT_EQ(ReadReport("start").turn, 5) << Failure();
+  ASSERT_TRUE(ClickAt(ReadRow("continue").middle));
+  ASSERT_TRUE(WaitFor("zoom")) << Failure();
+  // The pointer rests on Continue still.
+  ASSERT_TRUE(Send("click 1"));
+  Touch("clicked");
+  ASSERT_TRUE(WaitFor("answer")) << Failure();
+  EXPECT_EQ(ReadRow("news").value, "The map is showing its news: your turn goes on once it has.");
+  ASSERT_EQ(ReadReport("during").turn, 23) << "the news was over before the click\n" << Failure();
+  EXPECT_EQ(ReadRow("answer").value, "Not yet: the step moves on once the map has shown its news. Press again then.");
+  ASSERT_TRUE(WaitFor("placed")) << Failure();
+  const Report placed = ReadReport("placed");
+  ASSERT_EQ(placed.turn, 10) << Failure();
+  ASSERT_EQ(placed.place, 0) << Failure();
+  ASSERT_TRUE(ClickAt(ReadRow("end_reinforcing").middle));
+  Touch("again");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
   EXPECT_EQ(ReadReport("after").turn, 12) << Failure();
 }
 

@@ -6,23 +6,20 @@
 // random draws are seeded, so a run can be repeated; what the tests check holds whoever wins.
 // A ranked duel of two programs over a hub ends in the hub's boards and the Leaderboards screen.
 #include "game/app/tests/network_program_run.h"
+#include "game/app/tests/program_hub.h"
 #include "game/app/tests/profile_file.h"
 #include "tools/hub/hub_leaderboards.h"
 #include "tools/hub/hub_server.h"
-#include "tools/hub/tests/hub_processes.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#ifndef XK_HUB_PROGRAM
-#error "XK_HUB_PROGRAM names the built hub"
-#endif
 
 namespace XK::ProgramRun {
 namespace {
@@ -244,26 +241,19 @@ TEST_F(GameRecordProgram, TheFavouriteArmysRowCountsTheEnemyTroopsItDefeated)
 // lines are 600 x 36 canvas pixels from x 340, the first at y 258 (fe_leaderboards.lua).
 TEST_F(GameRecordProgram, ALeftGamesScoresReachTheHubsBoards)
 {
-  const fs::path hubDir = m_dir.Path() / "hub";
-  fs::create_directories(hubDir);
-  const std::string portFile = (hubDir / "port").string();
-  HubTest::ChildProcess hub({XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", (hubDir / "data").string()});
-  const int port = HubTest::WaitForPortFile(portFile);
-  ASSERT_GT(port, 0) << "the hub wrote no port file";
-  const std::string address = "127.0.0.1:" + std::to_string(port);
-  setenv("TOLMARAN_ONLINE", "hub", 1);
-  setenv("TOLMARAN_HUB", address.c_str(), 1);
+  const TestHub hub(m_dir.Path() / "hub");
+  ASSERT_GT(hub.Port(), 0) << "the hub wrote no port file";
+  // The screen is opened once the games-won board holds the player's score ("scored").
+  const fs::path scored = m_dir.Path() / "scored";
+  const StateMarker uploaded(
+      scored, [&] { return hub.NamesOnBoard("STATS_GAMES_WON") == std::set<std::string>{"Player 3"}; }, kQuickRunSeconds);
   const std::string script = StartClassicGameScript() +
                              "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 6\nframes 4\n"
-                             "click_row fe_question 2\nwait_state 6 120000\nframes 60\nclick_row main 8\nframes 120\n" +
-                             ShotTo("leaderboard.png") + "quit\n";
-  const RunResult run =
-      RunTolmaran(m_display.Name(), "-window -online_user 3 -userdir " + UserDir() + " -inputscript " + Script("lb.txt", script), kQuickRunSeconds);
-  unsetenv("TOLMARAN_ONLINE");
-  unsetenv("TOLMARAN_HUB");
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(ScriptProblems(UserDir()), "");
-  EXPECT_EQ(LogLines(UserDir(), "ONLINE:"), "") << "the program did not reach the hub";
+                             "click_row fe_question 2\nwait_state 6 120000\nwait_file " + scored.string() +
+                             " 120000\nclick_row main 8\nwait_row leaderboards 3 120000\nframes 4\n" + ShotTo("leaderboard.png") + "quit\n";
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -online_user 3 -userdir " + UserDir() + " -inputscript " + Script("lb.txt", script),
+                                    kQuickRunSeconds, hub.Environment());
+  ExpectRanOnTheHub(run, UserDir());
   Picture shot;
   ASSERT_TRUE(ReadShot("leaderboard.png", &shot)) << run.out;
   KeepShot("leaderboard.png", "program_record_leaderboard.png");
@@ -342,28 +332,29 @@ int32_t RatingStatistic(const NetworkMachine& machine)
   return value;
 }
 
-// The Leaderboards screen (main menu row 8) once the uploads are through, and its shot once its
-// first entry (row 3) shows: the board's page arrives whole.
-std::string LeaderboardShot(const NetworkMachine& machine)
+// The Leaderboards screen (main menu row 8) once both players' scores are on the hub's board it
+// opens on (the file `boardsFull` is there), and its shot once its first entry (row 3) shows: the
+// board's page arrives whole.
+std::string LeaderboardShot(const NetworkMachine& machine, const fs::path& boardsFull)
 {
-  return "wait_state 6 300000\nwait 8000\nclick_row main 8\nwait_row leaderboards 3 120000\nframes 4\n" + machine.Shot("leaderboard.png") +
-         "quit\n";
+  return "wait_state 6 300000\nwait_file " + boardsFull.string() + " 300000\nclick_row main 8\nwait_row leaderboards 3 120000\nframes 4\n" +
+         machine.Shot("leaderboard.png") + "quit\n";
 }
 
 // Leaves the game by the pause menu's "Quit game", confirmed, at the player's first turn (a
 // network game does not pause), then shows the Leaderboards screen.
-std::string LeftAtTheFirstTurn(const NetworkMachine& machine)
+std::string LeftAtTheFirstTurn(const NetworkMachine& machine, const fs::path& boardsFull)
 {
   return "play_to_turn_state 1 600000\nframes 10\n" + machine.Shot("turn.png") +
-         "click_row hud 8\nframes 10\nclick_row pause_menu 6\nframes 4\nclick_row fe_question 2\n" + LeaderboardShot(machine);
+         "click_row hud 8\nframes 10\nclick_row pause_menu 6\nframes 4\nclick_row fe_question 2\n" + LeaderboardShot(machine, boardsFull);
 }
 
 // Plays to the game-over screen, reads the message of who left, plays back to the menus and
 // shows the Leaderboards screen.
-std::string StayedToTheEnd(const NetworkMachine& machine)
+std::string StayedToTheEnd(const NetworkMachine& machine, const fs::path& boardsFull)
 {
   return "play_game 13 600000\nframes 30\n" + machine.Shot("game_over.png") + "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" +
-         LeaderboardShot(machine);
+         LeaderboardShot(machine, boardsFull);
 }
 
 } // namespace
@@ -383,17 +374,14 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
     if (host.display.Name().empty() || client.display.Name().empty())
       GTEST_FAIL() << "Xvfb cannot be started: " << host.display.Why() << " " << client.display.Why();
     XK::Test::TempDir hubDir;
-    const fs::path dataDir = hubDir.Path() / "data";
-    const std::string portFile = (hubDir.Path() / "port").string();
-    auto hub = std::make_unique<HubTest::ChildProcess>(
-        std::vector<std::string>{XK_HUB_PROGRAM, "--port", "0", "--port-file", portFile, "--data-dir", dataDir.string()});
-    const int port = HubTest::WaitForPortFile(portFile);
-    ASSERT_GT(port, 0) << "the hub wrote no port file";
-    const std::string online = "TOLMARAN_ONLINE=hub TOLMARAN_HUB=127.0.0.1:" + std::to_string(port);
+    TestHub hub(hubDir.Path());
+    ASSERT_GT(hub.Port(), 0) << "the hub wrote no port file";
+    const fs::path& dataDir = hub.DataDir();
     for (NetworkMachine* machine : {&host, &client})
       machine->SmallWindow();
     const NetworkMachine& leaver = hostLeaves ? host : client;
     const NetworkMachine& stayer = hostLeaves ? client : host;
+    const fs::path boardsFull = hubDir.Path() / "boards_full";
 
     const std::string toOnline = kSeed + kToMultiplayerMenu + "click_row multiplayer 3\nframes 6\n";
     // A ranked match, the duel map (the third of the maps for two) and the quick length.
@@ -402,23 +390,28 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
                                    "click_row mp_host_online 5\nframes 4\nclick_row mp_host_online 5\nframes 4\n" +
                                    host.Shot("host.png") + "click_row mp_host_online 6\n" + kLobbyOpen + host.Shot("hosted.png") +
                                    kSecondSeatTaken + host.Shot("lobby.png") + "click_row mp_lobby 9\nwait_state 11 600000\n" +
-                                   (hostLeaves ? LeftAtTheFirstTurn(host) : StayedToTheEnd(host));
+                                   (hostLeaves ? LeftAtTheFirstTurn(host, boardsFull) : StayedToTheEnd(host, boardsFull));
     const std::string clientScript = toOnline + host.WaitForShot("hosted.png") + "click_row mp_online 2\n" + kGameFound +
                                      "click_row mp_search 1\nwait_state 11 600000\n" +
-                                     (hostLeaves ? StayedToTheEnd(client) : LeftAtTheFirstTurn(client));
+                                     (hostLeaves ? StayedToTheEnd(client, boardsFull) : LeftAtTheFirstTurn(client, boardsFull));
     RunResult hosted, joined;
-    RunSideBySide([&] { return host.Run(hostScript, online, " -online_user 1"); },
-                  [&] { return client.Run(clientScript, online, " -online_user 2"); }, &hosted, &joined);
-    hub.reset();
+    {
+      // Neither program can see when the other's scores reach the hub: the games-won board the
+      // Leaderboards screen opens on is watched until it holds both players, and both scripts
+      // wait for that.
+      const StateMarker bothScored(
+          boardsFull, [&] { return hub.NamesOnBoard("STATS_GAMES_WON") == std::set<std::string>{host.persona, client.persona}; },
+          host.seconds);
+      RunSideBySide([&] { return host.Run(hostScript, hub.Environment(), " -online_user 1"); },
+                    [&] { return client.Run(clientScript, hub.Environment(), " -online_user 2"); }, &hosted, &joined);
+    }
+    hub.Stop();
     const std::string shots = std::string("record_program_shots/ranked_duel") + (hostLeaves ? "_host_left" : "");
     host.KeepShots(shots + "/host");
     client.KeepShots(shots + "/client");
-    EXPECT_EQ(hosted.status, 0) << hosted.out;
-    EXPECT_EQ(joined.status, 0) << joined.out;
-    for (const NetworkMachine* machine : {&host, &client}) {
+    for (const auto& [machine, run] : {std::pair{&host, &hosted}, std::pair{&client, &joined}}) {
       SCOPED_TRACE(machine->persona);
-      EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
-      EXPECT_EQ(LogLines(machine->UserDir(), "ONLINE:"), "") << "the program did not reach the hub";
+      ExpectRanOnTheHub(*run, machine->UserDir());
     }
 
     // The one who stayed won: its log, its record and the boards say so (the one who left had

@@ -5,7 +5,9 @@
 #include "game/app/tests/program_run.h"
 #include "game/app/tests/program_sound.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,12 +140,34 @@ TEST_F(ProgramSounds, ABattlesLossesPlayTheirDeathSoundAndShowAtTheCountry)
 
 // The first career mission, seeded, played by the human through the board and the HUD to its win:
 // at game over the camera draws out and the winner's effect starts its looped fanfare, and the
-// board's highlight colour becomes the winner's.
+// board's highlight colour becomes the winner's. The loop starts as the camera arrives; the
+// recording is played in real time, so the script stays on the game-over screen until it has
+// grown by the loop and a second more since the camera came to rest (its watch line).
 TEST_F(ProgramSounds, AHumansWinPlaysTheWinnersLoopAndTheBoardTakesItsColour)
 {
+  const std::string loop = "Common/Game_Win_Loop1_1";
+  const fs::path seen = m_dir.Path() / "seen", heardOut = m_dir.Path() / "loop_heard";
   const std::string script = "seed 1\nwait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
-                             "pacing 0\nclick_row career_new 3\nframes 30\nkey return\nwait_state 11 180000\n"
-                             "play_game 13 1200000\nwait 8000\nframes 10\n" + ShotTo("won.png") + "play_game 5 120000\nquit\n";
+                             "pacing 0\nclick_row career_new 3\nframes 30\nkey return\nwait_state 11 180000\nplay_game 13 1200000\n"
+                             "watch " + seen.string() + "\nwait_file " + heardOut.string() + " 120000\nframes 10\n" + ShotTo("won.png") +
+                             "play_game 5 120000\nquit\n";
+  // Stereo 32-bit float frames: the loop's and a second's.
+  const uintmax_t loopBytes = (XK::ProgramSound::Effect(loop).size() + XK::ProgramSound::kOutputRate) * 2 * sizeof(float);
+  ASSERT_GT(loopBytes, XK::ProgramSound::kOutputRate * 2 * sizeof(float)) << loop << " is missing";
+  CameraRest rest;
+  std::optional<uintmax_t> restedAt;  // the recording's size once the camera rested
+  const StateMarker loopPlayed(
+      heardOut,
+      [&] {
+        std::error_code error;
+        const uintmax_t size = fs::file_size(Recording(), error);
+        if (error)
+          return false;
+        if (!restedAt && rest.Still(ReadWatchLine(seen)))
+          restedAt = size;
+        return restedAt && size >= *restedAt + loopBytes;
+      },
+      1500);
   const RunResult run = Play(script, 1500);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
@@ -161,7 +185,7 @@ TEST_F(ProgramSounds, AHumansWinPlaysTheWinnersLoopAndTheBoardTakesItsColour)
       << "the board kept its highlight colour";
   EXPECT_EQ(coloured, winner);
   EXPECT_LT(red + green + blue, 2.9f) << "the winner's colour is not white";
-  const XK::Test::SoundMatch match = XK::ProgramSound::FindAnyEffect(Heard(), {"Common/Game_Win_Loop1_1"});
+  const XK::Test::SoundMatch match = XK::ProgramSound::FindAnyEffect(Heard(), {loop});
   EXPECT_GT(match.score, kHeard) << "best at " << double(match.at) / XK::ProgramSound::kOutputRate << " s";
 }
 

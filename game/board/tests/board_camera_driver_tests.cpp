@@ -213,4 +213,22 @@ TEST_F(CameraDriver, ALocalHumansTurnBeginsAtTheOverview)
   }
 }
 
+// A computer's map-feature zoom flies on while the player holds the overview button (the flight
+// runs at the held pace) and arrives, so the zoom's timed steps and its turn go on.
+TEST_F(CameraDriver, AComputersFeatureFlightArrivesWithTheOverviewHeld)
+{
+  host.human = host.localHuman = false;
+  host.overviewHeld = true;
+  host.turnState = TURNSTATE_SPECIAL_ZOOM;
+  camera.StoreHome();
+  camera.FrameBoxDirect({{2.0f, 0.0f, 1.0f}, {3.0f, 0.0f, 2.0f}}, true);
+  camera.specialZoom = 1;
+  driver.SetCameraState(kCameraStateFraming);
+  int frames = 0;
+  for (; frames < 1000 && camera.GetProgress() <= 0.95f; ++frames)
+    driver.UpdateCamera();
+  EXPECT_GT(camera.GetProgress(), 0.95f) << "the flight stood still with the overview held";
+  EXPECT_LT(frames, 600) << "the flight took longer than ten seconds";
+}
+
 } // namespace

@@ -22,8 +22,6 @@ bool FeatureTestColour(int player, XK::FloatColour* colour);
 
 class CFeatureBoardFixture : public CBoardInputFixture {
 protected:
-  using CBoardInputFixture::CBoardInputFixture;
-
   // Loads the feature map and rebuilds its feature set with the tests' colours.
   void LoadFeatures(bool withDam);
   CBoardFeatureMarkers& Markers();

@@ -57,6 +57,8 @@ protected:
     app->SetAppState(kAppLoading);
     ASSERT_EQ(frontEnd->StartMenuSystem(), 0);
   }
+  // The main menu system booted, its game answered by the HUD's stand-in (kHudStandIn).
+  XK::CLube* BootHud();
 
   StandInPlatform platform;
   std::unique_ptr<CHalden> app;
@@ -276,14 +278,20 @@ TEST_F(FrontEndScripts, MessageDialogsNameThePlayer)
 }
 
 // The HUD's frame against a game it is told about: the game's rows answer from `answers`, the
-// rows called and the screens opened are recorded, and `top` names the screen with the focus.
+// rows called and the screens opened are recorded (`on_row`, when set, is told each row first),
+// `top` names the screen with the focus, `engine_ms` is the engine's time and `state(n)` puts the
+// player in turn state n. The battle summary's texts are short ("you 1, they 2", "Ash 1, Bree 2",
+// "6 5 / 4").
 constexpr const char* kHudStandIn = R"(
 answers = { get_game_state = 2, is_current_player_not_local_human = false, get_current_player_id = 1,
             get_turn_state = 1, get_all_turn_state = 1, get_feature_dialog = 0 }
-called, opened, top = {}, {}, "hud"
+called, opened, top, engine_ms = {}, {}, "hud", 0
+battle_texts = { HUD_BATTLE_SUMMARY = 'you %d, they %d', HUD_BATTLE_SUMMARY_OTHERS = '%s %d, %s %d', HUD_BATTLE_LAST_DICE = '%s / %s' }
+tr = function(key) return battle_texts[key] or ui:get_localised_string(key) end
 fe_call = function(object, row, ...)
-    if object == game then return row == "get_game_state" and 11 or nil end
+    if object == game then return ({ get_game_state = 11, get_time_ms = engine_ms })[row] end
     called[#called + 1] = row
+    if on_row then on_row(row) end
     return answers[row]
 end
 fe_open = function(name) opened[#opened + 1] = name end
@@ -295,13 +303,20 @@ function count(list, name)
     return n
 end
 function frame() called, opened = {}, {} Screens.hud.on_update(nil) end
+function state(n) answers.get_turn_state, answers.get_all_turn_state = n, n end
 )";
 
-TEST_F(FrontEndScripts, TheHudEndsTheMapPauseWhenAHumansNextStepOnTheMapBegins)
+XK::CLube* FrontEndScripts::BootHud()
 {
   Boot();
   XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  EXPECT_EQ(RunIn(main, kHudStandIn), "");
+  return main;
+}
+
+TEST_F(FrontEndScripts, TheHudEndsTheMapPauseWhenAHumansNextStepOnTheMapBegins)
+{
+  XK::CLube* main = BootHud();
   // A set-up choice pauses the map; the capital's step that follows must take the pointer.
   EXPECT_EQ(RunIn(main, "frame() assert(count(called, 'stop_map_pause') == 1, 'the step begins')"), "");
   EXPECT_EQ(RunIn(main, "frame() assert(count(called, 'stop_map_pause') == 0, 'once a step')"), "");
@@ -318,9 +333,7 @@ TEST_F(FrontEndScripts, TheHudEndsTheMapPauseWhenAHumansNextStepOnTheMapBegins)
 
 TEST_F(FrontEndScripts, AComputersCaptureDialogInTheTutorialIsShownToBeRead)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  XK::CLube* main = BootHud();
   ASSERT_EQ(RunIn(main, "answers.is_current_player_not_local_human = true answers.get_feature_dialog = 17"), "");
   EXPECT_EQ(RunIn(main, "answers.get_all_turn_state = 12 frame() assert(count(opened, 'feature_dialog') == 0, 'not raised')"), "");
   EXPECT_EQ(RunIn(main, "answers.get_all_turn_state = 24 frame() assert(count(opened, 'feature_dialog') == 1, 'waits for it')"), "");
@@ -329,16 +342,59 @@ TEST_F(FrontEndScripts, AComputersCaptureDialogInTheTutorialIsShownToBeRead)
             "");
 }
 
+// While the map shows a feature's news (the special zoom, turn state 23) the game takes no next
+// step: the hint line says the map is showing its news (over a banner still standing), and a
+// press of the next-step button is answered there instead of vanishing; once the news has been
+// shown the press takes the step again.
+TEST_F(FrontEndScripts, ANextStepPressedWhileTheMapShowsItsNewsIsAnswered)
+{
+  XK::CLube* main = BootHud();
+  ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end Hud.hints = true "
+                        "function hint() return Screens.hud.rows[9].label() end "
+                        "function press() called = {} Screens.hud.rows[5].action() return count(called, 'next_button') end"),
+            "");
+  EXPECT_EQ(RunIn(main, "Hud.banner, Hud.bannerMs = 'a battle told', 9000 answers.get_turn_state = 23 frame() "
+                        "assert(hint() == 'HUD_HINT_EVENT', hint())"),
+            "");
+  EXPECT_EQ(RunIn(main, "assert(press() == 0, 'no step in the news') assert(hint() == 'HUD_NEXT_AFTER_EVENT', hint()) frame() "
+                        "assert(hint() == 'HUD_NEXT_AFTER_EVENT', 'the answer lasts as long as the news')"),
+            "");
+  EXPECT_EQ(RunIn(main, "Hud.banner = nil answers.get_turn_state = 5 frame() assert(hint() == 'HUD_HINT_START', hint()) "
+                        "assert(press() == 1, 'the step moves once the news is shown') "
+                        "answers.get_turn_state = 23 frame() assert(hint() == 'HUD_HINT_EVENT', 'the next news has no answer yet')"),
+            "");
+}
+
+// The steps nothing decides in (a computer's start of turn, a battle round whose dice are shown)
+// move on while the players' or the objectives' list stands over the HUD, whose own frame does
+// not run then.
+TEST_F(FrontEndScripts, TheComputersStepsMoveOnUnderTheListsOverTheHud)
+{
+  XK::CLube* main = BootHud();
+  ASSERT_EQ(RunIn(main, "answers.is_current_player_not_local_human, answers.is_attacker_ai = true, true "
+                        "answers.get_skip_attack_anim, answers.get_num_attacking_troops, answers.get_num_defending_troops = true, 3, 2 "
+                        "function list_frames(list, state) "
+                        "  top, called, Hud.otherTurnSince, Hud.battleSince, Hud.pendingRound = list, {}, nil, nil, nil "
+                        "  answers.get_all_turn_state, answers.have_we_dice_results = state, state == 22 "
+                        "  engine_ms = 0 Screens[list].on_update() engine_ms = 5000 Screens[list].on_update() "
+                        "  return called "
+                        "end"),
+            "");
+  for (const char* list : {"hud_players", "hud_objectives"}) {
+    SCOPED_TRACE(list);
+    const std::string frames = std::string("list_frames('") + list + "', ";
+    EXPECT_EQ(RunIn(main, frames + "5) assert(count(called, 'next_local') == 1, 'the turn begins')"), "");
+    EXPECT_EQ(RunIn(main, frames + "22) assert(count(called, 'finish_battle') == 1, 'the round is finished')"), "");
+  }
+}
+
 // "Roll all" rolls the attack's rounds on without asking for the dice again or throwing them on
 // the board, until the attack leaves its rounds; "Roll" rolls one round and throws its dice.
 TEST_F(FrontEndScripts, RollAllGoesOnToTheBattlesEndWithoutTheDialog)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  XK::CLube* main = BootHud();
   ASSERT_EQ(RunIn(main, "fe_back = function() end answers.get_max_attackers = 3 answers.get_num_attacking_troops = 5 "
-                        "answers.is_attacker_not_local_human = false answers.have_we_dice_results = true "
-                        "function state(n) answers.get_turn_state = n answers.get_all_turn_state = n end"),
+                        "answers.is_attacker_not_local_human = false answers.have_we_dice_results = true"),
             "");
   EXPECT_EQ(RunIn(main, "state(21) frame() assert(count(opened, 'attack_dialog') == 1, 'the dice are asked for')"), "");
   EXPECT_EQ(RunIn(main, "called = {} Screens.attack_dialog.rows[7].action() "
@@ -362,9 +418,7 @@ TEST_F(FrontEndScripts, RollAllGoesOnToTheBattlesEndWithoutTheDialog)
 // not a reward to claim; only a career mission's end offers the next mission.
 TEST_F(FrontEndScripts, TheHudLeavesOutWhatTheGameHasNot)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  XK::CLube* main = BootHud();
   ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end "
                         "function shown(screen, row) return Screens[screen].rows[row].shown() end"),
             "");
@@ -394,9 +448,7 @@ TEST_F(FrontEndScripts, TheHudLeavesOutWhatTheGameHasNot)
 // at this screen, as minutes and seconds; its last ten seconds are drawn in a warning ink.
 TEST_F(FrontEndScripts, TheTurnPanelShowsTheNetworkTurnClockAndItsLastSecondsStandOut)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  XK::CLube* main = BootHud();
   ASSERT_EQ(RunIn(main, "clock = Screens.hud.rows[10] "
                         "function warned() local ink = clock.value_ink() return ink[1] > 200 and ink[2] < 120 and ink[3] < 120 end"),
             "");
@@ -429,9 +481,7 @@ TEST_F(FrontEndScripts, TheTurnPanelShowsTheNetworkTurnClockAndItsLastSecondsSta
 // without them.
 TEST_F(FrontEndScripts, APlayerTakenOutForRunningOutOfTimeIsTold)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  XK::CLube* main = BootHud();
   ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end player_too_slow_kick()"), "");
   EXPECT_EQ(RunIn(main, "assert(count(opened, 'fe_dialog') == 1, 'no message') "
                         "assert(Dialog.text == 'HUD_TOO_SLOW_KICKED', Dialog.text)"),
@@ -442,9 +492,7 @@ TEST_F(FrontEndScripts, APlayerTakenOutForRunningOutOfTimeIsTold)
 // (cards in Classic), the freeze and the capture.
 TEST_F(FrontEndScripts, TheTurnPanelAndTheHintLineNameTheSameStep)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
+  XK::CLube* main = BootHud();
   ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end Hud.hints = true"), "");
   for (const char* step : {"1, 'HUD_PHASE_CAPITAL', 'HUD_HINT_CAPITAL'", "6, 'HUD_PHASE_TRADE_STARS', 'HUD_HINT_TRADE'",
                            "29, 'HUD_PHASE_FREEZE', 'HUD_HINT_FREEZE'", "31, 'HUD_PHASE_CAPTURE', 'HUD_HINT_CAPTURE'"}) {
@@ -577,21 +625,14 @@ TEST_F(FrontEndScripts, TheBattleRowsLossTextAgreesWithTheNumberLost)
 // those of the battle, not what the rows answer after it.
 TEST_F(FrontEndScripts, ADecidedBattleSaysYouOnlyToASideAtThisMachine)
 {
-  Boot();
-  XK::CLube* main = frontEnd->GetMainSystem();
-  ASSERT_EQ(RunIn(main, kHudStandIn), "");
-  ASSERT_EQ(RunIn(main, "clock = 0 "
-                        "fe_call = function(object, row, ...) "
-                        "  if object == game then return ({ get_game_state = 11, get_time_ms = clock })[row] end "
+  XK::CLube* main = BootHud();
+  ASSERT_EQ(RunIn(main, "on_row = function(row) "
                         "  if row == 'finish_battle' then "
                         "    answers.get_num_attacking_troops, answers.get_num_defending_troops = 2, 0 "
                         "    answers.is_attacker_not_local_human, answers.is_attacker_ai, answers.is_defender_ai = false, false, false "
                         "    answers.get_attacker_name, answers.get_defender_name = '', '' "
                         "  end "
-                        "  return answers[row] "
                         "end "
-                        "tr = function(key) return ({ HUD_BATTLE_SUMMARY = 'you %d, they %d', "
-                        "  HUD_BATTLE_SUMMARY_OTHERS = '%s %d, %s %d', HUD_BATTLE_LAST_DICE = '%s / %s' })[key] or key end "
                         "function battle(attackerHuman, attackerAi, defenderHuman) "
                         "  Hud.battleSince, Hud.battleLosses, Hud.battleSummary, Hud.lastRound = nil, nil, nil, nil "
                         "  answers.get_turn_state, answers.get_all_turn_state, answers.have_we_dice_results = 22, 22, true "
@@ -601,7 +642,7 @@ TEST_F(FrontEndScripts, ADecidedBattleSaysYouOnlyToASideAtThisMachine)
                         "  answers.is_attacker_not_local_human, answers.is_attacker_ai = not attackerHuman, attackerAi "
                         "  answers.is_defender_ai = not defenderHuman "
                         "  answers.get_attacker_name, answers.get_defender_name = 'Ash', 'Bree' "
-                        "  clock = 0 frame() clock = 5000 frame() "
+                        "  engine_ms = 0 frame() engine_ms = 5000 frame() "
                         "  return Hud.battleSummary and Hud.battleSummary[1] or 'nothing said' "
                         "end"),
             "");
@@ -615,4 +656,40 @@ TEST_F(FrontEndScripts, ADecidedBattleSaysYouOnlyToASideAtThisMachine)
   };
   for (const Case& c : cases)
     EXPECT_EQ(RunIn(main, std::string("local said = ") + c.battle + " assert(said == '" + c.said + "', said)"), "") << c.battle;
+}
+
+// A network client's battle, rolled until decided or a round at a time: the host's copy of the
+// last round comes back with the defending country fallen, and the attack stays in its dice step
+// until the host's copy of its end comes back too. Meanwhile the HUD ends the attack once and
+// asks for no more dice, neither rolled on nor by the attack dialog (the host would refuse
+// them); the occupy dialog then sums the battle up.
+TEST_F(FrontEndScripts, ABattleRolledAllAsksForNoMoreDiceOnceDecided)
+{
+  XK::CLube* main = BootHud();
+  ASSERT_EQ(RunIn(main, "fe_back = function() end answers.get_max_attackers, answers.get_skip_attack_anim = 3, true "
+                        "answers.is_attacker_not_local_human, answers.is_attacker_ai, answers.is_defender_ai = false, false, true"),
+            "");
+  // The attack dialog's "Roll until decided" (row 7) and "Roll" (row 6).
+  for (const char* roll : {"7", "6"}) {
+    SCOPED_TRACE(roll);
+    ASSERT_EQ(RunIn(main, std::string("state(12) frame() Hud.battleSummary = nil answers.get_num_attacking_troops, answers.get_num_defending_troops = 5, 1 "
+                                      "state(21) frame() Screens.attack_dialog.rows[") +
+                              roll + "].action() "
+                                     "state(22) answers.have_we_dice_results = true engine_ms = 0 frame() engine_ms = 5000 frame() "
+                                     "assert(count(called, 'finish_battle') == 1, 'the round is finished')"),
+              "");
+    EXPECT_EQ(RunIn(main, "answers.get_num_defending_troops = 0 state(21) frame() "
+                          "assert(count(called, 'finish_attack') == 1, 'the attack ends') "
+                          "assert(count(called, 'finish_declaring_attackers') == 0, 'no more dice') "
+                          "assert(count(opened, 'attack_dialog') == 0, 'no dice asked for') "
+                          "frame() assert(count(called, 'finish_declaring_attackers') == 0, 'none while the end comes back') "
+                          "assert(count(opened, 'attack_dialog') == 0, 'none asked for while the end comes back') "
+                          "assert(count(called, 'finish_attack') == 0, 'ended once')"),
+              "");
+    EXPECT_EQ(RunIn(main, "state(20) frame() assert(count(opened, 'move_after_attack_dialog') == 1, 'the troops move in') "
+                          "local rows = Screens.move_after_attack_dialog.rows "
+                          "assert(rows[4].label() == 'you 0, they 1', rows[4].label()) "
+                          "assert(rows[5].label() ~= '', 'the last dice')"),
+              "");
+  }
 }

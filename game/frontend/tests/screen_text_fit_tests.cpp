@@ -352,6 +352,26 @@ TEST_F(ScreenTextFit, EveryScreensTextFitsItsRowsInEachLanguage)
   ExpectNoScriptErrors();
 }
 
+// A found game's name and its settings share a row of the search list: a long name moves the
+// settings right and narrows them rather than running into them.
+TEST_F(ScreenTextFit, AFoundGamesNameKeepsClearOfItsSettingsInEachLanguage)
+{
+  Boot();
+  std::vector<std::string> faults;
+  for (const Language& language : kLanguages) {
+    SetLanguage(language);
+    Open("mp_search");
+    ASSERT_EQ(Run("local function answer(value) return function() return value end end "
+                  "local found = { get_name = answer(\"Maximilianus's Game\"), get_type = answer('World Conquest'), "
+                  "get_number_of_players = answer(1), get_max_players = answer(6), get_ranked = answer(true) } "
+                  "Lan.sessions = { found } fe_refresh(Screens['mp_search'].menu)"),
+              "");
+    CheckMenu(std::string(language.name) + " mp_search with a game found", Menu("mp_search"), &faults);
+  }
+  EXPECT_TRUE(faults.empty()) << faults.size() << " texts outside their boxes:\n" << Listed(faults);
+  ExpectNoScriptErrors();
+}
+
 // The messages the game and the screens show, as they show them: a player's name in "%0", a
 // locked map's mission, the system's reason a save failed.
 TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)

@@ -131,6 +131,17 @@ TEST_F(NetworkScriptTest, SessionSettingsReadFromTheVariantText) {
   EXPECT_EQ(settings.options, CGameSession::OPTION_ANIMATIONS);
 }
 
+// A client's lobby shows whether the game it joins is ranked before the game starts.
+TEST_F(NetworkScriptTest, AJoinedSessionSaysWhetherItIsRanked) {
+  for (const uint8_t ranked : {1, 0}) {
+    SCOPED_TRACE(int(ranked));
+    NetworkSession session = SessionWithVariant("0,0,1,0,2,1");
+    session.ranked = ranked;
+    network.JoinSession(&session);
+    EXPECT_EQ(Output("print(network:get_is_ranked())"), ranked ? "true\n" : "false\n");
+  }
+}
+
 TEST(RemoteSessions, ADeadSessionIsNoLongerNamedByTheScripts) {
   CRemoteSessionManager manager;
   NetworkSession first = SessionWithVariant("0,0,0,0,1,1");

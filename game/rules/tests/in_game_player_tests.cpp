@@ -82,6 +82,21 @@ TEST(InGamePlayer, AClientGivesUpOnAHostThatNeverAssignsItsFaction)
 
 namespace {
 
+// A game on the services with one seat, of the player type `type`, playing the first faction.
+struct OneSeatGame {
+  OneSeatGame(const CGameServices& services, int type) : game(services, &session)
+  {
+    seat.type = type;
+    seat.faction = 0;
+    game.AddSessionPlayer(&seat, nullptr);
+  }
+  CInGamePlayer& Player() { return *game.GetPlayers().at(0); }
+
+  CGameSession session;
+  CSessionPlayer seat;
+  CGameRevised game;
+};
+
 // The board view and the sound as a human's selection is cleared: the camera state it reports
 // and what it was told.
 class CClearingView : public IBoardView, public IGameSound {
@@ -113,15 +128,10 @@ TEST(InGamePlayer, ClearingTheSelectionZoomsOutAudiblyOnlyFromADrawnInView)
     CGameServices services;
     services.boardView = &view;
     services.sound = &view;
-    CGameSession session;
-    CSessionPlayer seat;
-    seat.type = PLAYERTYPE_LOCAL_HUMAN;
-    seat.faction = 0;
-    CGameRevised game(services, &session);
-    game.AddSessionPlayer(&seat, nullptr);
-    game.GetBoard().SetContinents(TestBoard::Continents({{{{{0, 1}}}, {{{0, 0}}}}}));
-    game.GetBoard().GetCountryByRef({0, 0}).AddTroops(3, 0);
-    CInGamePlayer& player = *game.GetPlayers().at(0);
+    OneSeatGame one(services, PLAYERTYPE_LOCAL_HUMAN);
+    one.game.GetBoard().SetContinents(TestBoard::Continents({{{{{0, 1}}}, {{{0, 0}}}}}));
+    one.game.GetBoard().GetCountryByRef({0, 0}).AddTroops(3, 0);
+    CInGamePlayer& player = one.Player();
     ASSERT_TRUE(player.SelectOwnCountry(0, 0));
 
     player.ClearCountrySelection();
@@ -159,13 +169,8 @@ TEST(InGamePlayer, QueuedHighlightsGoOutWhenTheTurnEnds)
   CHighlightView view;
   CGameServices services;
   services.boardView = &view;
-  CGameSession session;
-  CSessionPlayer seat;
-  seat.type = PLAYERTYPE_LOCAL_AI;
-  seat.faction = 0;
-  CGameRevised game(services, &session);
-  game.AddSessionPlayer(&seat, nullptr);
-  CInGamePlayer& player = *game.GetPlayers().at(0);
+  OneSeatGame one(services, PLAYERTYPE_LOCAL_AI);
+  CInGamePlayer& player = one.Player();
 
   player.QueueCountryHighlight({0, 1});
   player.QueueLongCountryHighlight({2, 3});

@@ -315,6 +315,25 @@ local function place_choice(item, row, text)
     label:set_size(math.max(0, backX - labelX), labelH)
 end
 
+-- A value stands right of its label: a label longer than the row's first third (a game's name
+-- in the search list) moves the value's place right, and the value is narrowed to fit what is
+-- left rather than written over the label. Placed again only when the label changes.
+local function place_value(item, row, labelText, text)
+    local value = item:get_part_by_index(3)
+    if row.valuePlacedFor ~= labelText then
+        row.valuePlacedFor = labelText
+        local label = item:get_part_by_index(2)
+        local labelX = label:get_position()
+        local w = item:get_width()
+        local valueX = math.max(value_left(row, w), labelX + label:set_width_as_string_width() + 16)
+        local _, y = value:get_position()
+        local _, h = value:get_size()
+        value:set_position(valueX, y)
+        value:set_size(math.max(0, w - 24 - valueX), h)
+    end
+    value:set_text(text)
+end
+
 local function refresh_row(menu, item)
     local row = row_of(menu, item)
     if not row then
@@ -340,15 +359,14 @@ local function refresh_row(menu, item)
         colour(part, c)
     end
     -- Texts are looked up again each time, so a change of language shows at once.
-    if row.label then
-        item:get_part_by_index(2):set_text(row.label())
-    elseif row.key then
-        set_part_text(item, 2, tr(row.key))
+    local labelText = row.label and row.label() or row.key and tr(row.key)
+    if labelText then
+        set_part_text(item, 2, labelText)
     end
     if row.values then
         place_choice(item, row, fe_choice_text(row))
     elseif row.value then
-        item:get_part_by_index(3):set_text(row.value() or "")
+        place_value(item, row, labelText or "", row.value() or "")
     end
     if row.value_ink then
         colour(item:get_part_by_index(3), row.value_ink())
@@ -365,6 +383,7 @@ function FeRow.initialise(item, menu, description)
     -- A swatch or portrait row keeps the left end for its patch or picture.
     local left = (row.swatch or row.portrait) and h or 0
     fe_panel(item, "MENU_GRAIN", 0, 0, w, h, FE.IDLE)
+    row.valuePlacedFor = nil
     if row.values or row.value then
         fe_text(item, font, row.key and tr(row.key), 24 + left, 0, w - 48 - left, h, 5, FE.LABEL)
         local valueX = value_left(row, w)

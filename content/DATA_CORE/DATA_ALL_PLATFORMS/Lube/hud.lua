@@ -26,7 +26,7 @@ local TURN_START_FIRST, TURN_START = 4, 5
 local TURN_TRADE, TURN_ATTACK_DICE, TURN_MOVE_AFTER_ATTACK, TURN_WAITING_FOR_DEFENDER = 6, 21, 20, 22
 local TURN_TRADE_CLASSIC, TURN_CHOOSE_REWARD = 8, 18
 local TURN_ATTACK = 12
-local TURN_NO_ZOOM_DIALOG = 24
+local TURN_SPECIAL_ZOOM, TURN_NO_ZOOM_DIALOG = 23, 24
 -- The steps in which a local human picks countries on the map: the set-up's (capital, pick,
 -- populate), the starting and additional moves, the attack, the airfield, the freeze and the
 -- capture.
@@ -86,8 +86,6 @@ local ATTACK_REFUSALS = {
     [7] = "HUD_ATTACK_REFUSED_ONE_TROOP", [9] = "HUD_ATTACK_REFUSED_YOURS", [11] = "HUD_ATTACK_REFUSED_NOT_NEIGHBOUR",
     [12] = "HUD_ATTACK_REFUSED_NO_ENEMY",
 }
--- A press on the board while a map-feature zoom shows takes no order, in any step.
-local ZOOM_REFUSAL = 100
 -- The steps of a local human's turn that come only after its reinforcements: once one is seen,
 -- troops left unplaced wait for the next turn.
 local AFTER_REINFORCING = {
@@ -100,7 +98,7 @@ Hud = {
     opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1, otherTurnSince = nil,
     banner = nil, bannerSince = nil, bannerMs = nil, battleSince = nil, lastRound = nil, battleLosses = nil,
     battleSummary = nil, reinforced = false, chosen = {},
-    autoState = nil, autoPlayer = nil, pausedStep = nil, rollAll = false, record = nil,
+    autoState = nil, autoPlayer = nil, pausedStep = nil, rollAll = false, record = nil, nextInEvent = false,
 }
 
 local function hud(row, ...)
@@ -289,6 +287,11 @@ local function zoom_caption()
 end
 
 local function hint_text()
+    -- A local human's turn held by a map feature's news says so, over any announcement still
+    -- standing, and answers a next step pressed meanwhile.
+    if turn_state() == TURN_SPECIAL_ZOOM then
+        return tr(Hud.nextInEvent and "HUD_NEXT_AFTER_EVENT" or "HUD_HINT_EVENT")
+    end
     local banner = banner_text()
     if banner then
         return banner
@@ -323,6 +326,12 @@ local function hud_next()
     local reminder = tutorial_holds()
     if reminder then
         announce(tr(reminder))
+        return
+    end
+    -- A map feature's news holds the turn (the game takes no next step then): the hint line
+    -- answers the press until the news has been shown.
+    if turn_state() == TURN_SPECIAL_ZOOM then
+        Hud.nextInEvent = true
         return
     end
     if ACT_ON_SELECTION[turn_state()] then
@@ -412,6 +421,18 @@ local function battle_summary(line)
     end
 end
 
+-- Whether a battle is decided: the defending country fell, or the attack has no troop left to
+-- throw.
+local function decided(attackers, defenders)
+    return defenders < 1 or attackers < 1
+end
+
+-- Whether the battle being fought is decided. Its attack then ends: on a client it stays in the
+-- dice step until the host's copy of its end comes back, and asks for no more dice there.
+local function battle_decided()
+    return decided(ask("get_num_attacking_troops", 1), ask("get_num_defending_troops", 1))
+end
+
 -- A battle round whose dice are rolled is shown, then finished on the attacker's machine: a
 -- local human's round that does not roll on by itself throws the dice on the board and waits
 -- for them, unless battle animations are off; every other round shows a moment.
@@ -434,7 +455,7 @@ local function settle_round()
     losses.attackers = losses.attackers + math.max(0, round.before.attackers - attackers)
     losses.defenders = losses.defenders + math.max(0, round.before.defenders - defenders)
     Hud.battleLosses = losses
-    if defenders < 1 or attackers < 1 then
+    if decided(attackers, defenders) then
         announce_battle(round.sides, round.attackDice, round.defendDice)
     end
     hud("finish_attack")
@@ -519,7 +540,8 @@ end
 -- Opens the dialog of a turn state once each time a player enters that state: closing it (a
 -- choice that takes a moment to reach the game) does not bring it back.
 -- An attack the player chose to roll all goes on to its next round by itself, with the same
--- dice, until the battle is decided: once each time its round asks for the dice.
+-- dice, until the battle is decided: once each time its round asks for the dice. A decided
+-- battle asks for none, neither rolled on nor by the dialog (the game would refuse them).
 local function open_auto_dialog()
     local state = turn_state()
     local player = ask("get_current_player_id", 0)
@@ -528,6 +550,9 @@ local function open_auto_dialog()
     end
     if state ~= TURN_ATTACK_DICE and state ~= TURN_WAITING_FOR_DEFENDER then
         Hud.rollAll = false
+    end
+    if state == TURN_ATTACK_DICE and battle_decided() then
+        return
     end
     if state == TURN_ATTACK_DICE and Hud.rollAll then
         if Hud.autoState == nil then
@@ -597,6 +622,28 @@ local function note_choices()
     Hud.choices = choices
 end
 
+-- The steps nothing decides in move on by themselves, whatever the HUD shows over the board
+-- (the players' and the objectives' lists run this too): a computer's turn begins once its start
+-- has been shown a moment, every player's finished trade and reward choice are shown a moment
+-- before the turn goes on, and each battle round is finished once its dice are shown (a remote
+-- player's steps are its own machine's to move).
+local function move_play_on()
+    local playing = app_state() == APP_IN_GAME and ask("get_game_state", 0) ~= GAME_ENDED
+    if playing and (other_turn_starting() or SHOWN_STEPS[ask("get_all_turn_state", 0)]) then
+        local now = fe_game("get_time_ms") or 0
+        Hud.otherTurnSince = Hud.otherTurnSince or now
+        if now - Hud.otherTurnSince >= OTHER_TURN_BANNER_MS * pace() then
+            Hud.otherTurnSince = nil
+            hud("next_local")
+        end
+    else
+        Hud.otherTurnSince = nil
+    end
+    if playing then
+        battle_update()
+    end
+end
+
 local function hud_update(menu)
     if not in_game() then
         return
@@ -622,28 +669,15 @@ local function hud_update(menu)
     if Hud.dialogs == 0 then
         hud("set_can_end_game_now")
     end
-    -- A computer's turn begins once its start has been shown a moment, and every player's
-    -- finished trade and reward choice are shown a moment before the turn goes on: the HUD moves
-    -- them on (a remote player's steps are its own machine's to move).
-    if app_state() == APP_IN_GAME and (other_turn_starting() or SHOWN_STEPS[ask("get_all_turn_state", 0)]) then
-        local now = fe_game("get_time_ms") or 0
-        Hud.otherTurnSince = Hud.otherTurnSince or now
-        if now - Hud.otherTurnSince >= OTHER_TURN_BANNER_MS * pace() then
-            Hud.otherTurnSince = nil
-            hud("next_local")
-        end
-    else
-        Hud.otherTurnSince = nil
-    end
-    if app_state() == APP_IN_GAME then
-        battle_update()
-    end
+    move_play_on()
     note_reinforcing()
+    -- The answer to a press during a map feature's news lasts as long as the news.
+    if turn_state() ~= TURN_SPECIAL_ZOOM then
+        Hud.nextInEvent = false
+    end
     local refusal = ask("take_refusal", 0)
     local reason
-    if refusal == ZOOM_REFUSAL then
-        reason = "HUD_BOARD_REFUSED_ZOOM"
-    elseif turn_state() == TURN_ATTACK then
+    if turn_state() == TURN_ATTACK then
         reason = ATTACK_REFUSALS[refusal]
     else
         reason = classic() and CLASSIC_MOVE_REFUSALS[refusal] or MOVE_REFUSALS[refusal]
@@ -780,6 +814,7 @@ playerRows[#playerRows + 1] = fe_back_row()
 fe_screen("hud_players", {
     key = "HUD_PLAYERS",
     on_input = dialog_input,
+    on_update = move_play_on,
     panel = { x = 390, y = 120, w = 500, h = 56 + (MAX_PLAYERS + 1) * 40 + 10 },
     row_h = HUD_ROW_H,
     font = "small",
@@ -1273,7 +1308,10 @@ fe_screen("hud_objectives", {
     row_h = 28,
     font = "small",
     live = true,
-    on_update = show_objective_continents,
+    on_update = function()
+        show_objective_continents()
+        move_play_on()
+    end,
     on_back = close_objectives,
     on_input = dialog_input,
     rows = objectiveRows,
