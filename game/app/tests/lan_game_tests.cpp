@@ -6,11 +6,14 @@
 // "lan_game_shots/" beside the test program, to be looked at.
 #include "game/app/tests/battle_report.h"
 #include "game/app/tests/network_program_run.h"
+#include "game/rules/turn_state.h"
 #include "tools/hub/tests/hub_processes.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <netinet/in.h>
@@ -640,6 +643,99 @@ TEST_F(LanGame, AClientsBattleRolledUntilDecidedIsSummedUpInItsOccupyDialogAndSt
   // The host refuses a decision, and the client abandons its queued ones, on the standard error.
   EXPECT_EQ(hosted.out.find("refused a decision"), std::string::npos) << hosted.out;
   EXPECT_EQ(joined.out.find("the host refused a decision"), std::string::npos) << joined.out;
+}
+
+// What a report tells of the board: the troops left to place ("place P" of its first line), the
+// troops each country holds ("troops C N T S"), and the "land X0 Y0 X1 Y1 panel PX PY copies N"
+// line (the map's land as drawn and the turn panel's left edge, all -1 without one).
+struct BoardReport {
+  int toPlace = -1;
+  std::map<std::pair<int, int>, int> troops;
+  int x0 = -1, y0 = -1, x1 = -1, y1 = -1, panel = -1, foot = -1, copies = -1;
+};
+
+BoardReport ReadBoardReport(const fs::path& report)
+{
+  BoardReport board;
+  std::ifstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    int continent = 0, country = 0, held = 0;
+    const size_t place = line.find(" place ");
+    if (line.rfind("state ", 0) == 0 && place != std::string::npos)
+      std::sscanf(line.c_str() + place, " place %d", &board.toPlace);
+    else if (std::sscanf(line.c_str(), "troops %d %d %d", &continent, &country, &held) == 3)
+      board.troops[{continent, country}] = held;
+    else if (line.rfind("land ", 0) == 0)
+      std::sscanf(line.c_str(), "land %d %d %d %d panel %d %d copies %d", &board.x0, &board.y0, &board.x1, &board.y1, &board.panel,
+                  &board.foot, &board.copies);
+  }
+  return board;
+}
+
+// The turn states the log traces for `player`, in order.
+std::vector<int> TurnStatesOf(const NetworkMachine& machine, int player)
+{
+  std::istringstream lines(LogLines(machine.UserDir(), "GAME: player "));
+  std::vector<int> states;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find("GAME: player ");
+    int who = -1, state = -1;
+    if (std::sscanf(line.c_str() + at, "GAME: player %d turn state %d", &who, &state) == 2 && who == player)
+      states.push_back(state);
+  }
+  return states;
+}
+
+// A game of three seats with a computer, seeded so that the client's turn begins with map-feature
+// zooms (the volcano's, then its mines'). The client clicks on the board twice while a zoom
+// shows: the clicks place nothing ("zoomed.txt" and "after.txt" hold the same troops) and the
+// hint line says why ("hint.txt"). After the zooms its turn goes on at the overview it began at
+// ("start.txt", "after.txt": the land drawn at the same place, left of the turn panel), and four
+// clicks on its countries and the rest of its reinforcements are placed. No machine refused a
+// decision of the other, and the client's placements came back from the host (the troops left to
+// place went down to none).
+TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
+{
+  const fs::path start = client.dir.Path() / "start.txt", zoomed = client.dir.Path() / "zoomed.txt",
+                 after = client.dir.Path() / "after.txt", placed = client.dir.Path() / "placed.txt", hint = client.dir.Path() / "hint.txt";
+  const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "play_turns 1 600000\n" + client.WaitForShot("played.png") + "quit\n";
+  std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_to_turn_state 5 600000\nwait_camera 120000\nreport " +
+                             start.string() + "\nplay_to_turn_state 23 600000\nreport " + zoomed.string() +
+                             "\nmove 200 180\nclick\nframes 4\npoint_row hud 9 " + hint.string() + "\n" + client.Shot("zoom.png") +
+                             "click\nframes 4\nplay_to_turn_state 10 600000\nwait_camera 120000\nreport " + after.string() + "\n" + client.Shot("after.png");
+  for (int click = 0; click < 4; ++click)
+    clientScript += "click_country own\nframes 4\n";
+  clientScript += "play_to_turn_state 12 600000\nreport " + placed.string() + "\n" + client.Shot("played.png") + "quit\n";
+  RunResult hosted, joined;
+  RunBoth(hostScript, clientScript, &hosted, &joined);
+
+  EXPECT_EQ(hosted.status, 0) << hosted.out;
+  EXPECT_EQ(joined.status, 0) << joined.out;
+  for (const NetworkMachine* machine : {&host, &client})
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
+  // The zoom came at the start of the client's turn, before its reinforcements.
+  const int player = client.LocalHuman();
+  ASSERT_GE(player, 0);
+  const std::vector<int> states = TurnStatesOf(client, player);
+  const auto begins = std::find(states.begin(), states.end(), TURNSTATE_START_TURN);
+  EXPECT_LT(std::find(begins, states.end(), TURNSTATE_SPECIAL_ZOOM), std::find(begins, states.end(), TURNSTATE_REINFORCE))
+      << "no zoom at the turn's start: " << StatesText(states);
+  // Neither machine refused anything.
+  for (const std::string* out : {&hosted.out, &joined.out})
+    EXPECT_EQ(out->find("refused"), std::string::npos) << *out;
+  // The clicks during the zoom placed nothing and were told why.
+  EXPECT_EQ(ReadRowReport(hint).label, "The board takes no orders while the map shows its event: click again once the view returns.");
+  const BoardReport begun = ReadBoardReport(start), shown = ReadBoardReport(zoomed), back = ReadBoardReport(after),
+                    done = ReadBoardReport(placed);
+  EXPECT_FALSE(shown.troops.empty());
+  EXPECT_EQ(shown.troops, back.troops) << "a click during the zoom placed a troop";
+  EXPECT_EQ(done.toPlace, 0) << "the placements never came back from the host";
+  // The overview after the zoom is the one the turn began at, left of the turn panel.
+  ASSERT_GT(begun.panel, 0) << "no land line at the turn's start";
+  ASSERT_GT(back.panel, 0) << "no land line after the zoom";
+  EXPECT_NEAR(back.x0, begun.x0, 8) << "the overview came back shifted";
+  EXPECT_NEAR(back.x1, begun.x1, 8) << "the overview came back shifted";
+  EXPECT_LT(back.x1, back.panel) << "the land runs under the turn panel";
 }
 
 // The client's program is ended by SIGTERM in the middle of a duel: it ends cleanly (status

@@ -86,6 +86,8 @@ local ATTACK_REFUSALS = {
     [7] = "HUD_ATTACK_REFUSED_ONE_TROOP", [9] = "HUD_ATTACK_REFUSED_YOURS", [11] = "HUD_ATTACK_REFUSED_NOT_NEIGHBOUR",
     [12] = "HUD_ATTACK_REFUSED_NO_ENEMY",
 }
+-- A press on the board while a map-feature zoom shows takes no order, in any step.
+local ZOOM_REFUSAL = 100
 -- The steps of a local human's turn that come only after its reinforcements: once one is seen,
 -- troops left unplaced wait for the next turn.
 local AFTER_REINFORCING = {
@@ -677,7 +679,9 @@ local function hud_update(menu)
     end
     local refusal = ask("take_refusal", 0)
     local reason
-    if turn_state() == TURN_ATTACK then
+    if refusal == ZOOM_REFUSAL then
+        reason = "HUD_BOARD_REFUSED_ZOOM"
+    elseif turn_state() == TURN_ATTACK then
         reason = ATTACK_REFUSALS[refusal]
     else
         reason = classic() and CLASSIC_MOVE_REFUSALS[refusal] or MOVE_REFUSALS[refusal]
