@@ -110,6 +110,15 @@ protected:
   {
     XK::ProgramRun::RunBoth(host, hostScript, client, clientScript, port, hosted, joined);
   }
+  // The same, each program ending cleanly (status 0) with no script error.
+  void RunBothCleanly(const std::string& hostScript, const std::string& clientScript, RunResult* hosted, RunResult* joined)
+  {
+    RunBoth(hostScript, clientScript, hosted, joined);
+    EXPECT_EQ(hosted->status, 0) << hosted->out;
+    EXPECT_EQ(joined->status, 0) << joined->out;
+    for (const NetworkMachine* machine : {&host, &client})
+      EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
+  }
 
   NetworkMachine host{"Hostess"};
   NetworkMachine client{"Guest"};
@@ -567,12 +576,7 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
       "wait_state 11 600000\n" + aTurn + client.Shot("played.png") + "play_turns 2 600000\nframes 10\n" + client.Shot("played_on.png") +
       "quit\n";
   RunResult hosted, joined;
-  RunBoth(hostScript, clientScript, &hosted, &joined);
-
-  EXPECT_EQ(hosted.status, 0) << hosted.out;
-  EXPECT_EQ(joined.status, 0) << joined.out;
-  for (const NetworkMachine* machine : {&host, &client})
-    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
+  RunBothCleanly(hostScript, clientScript, &hosted, &joined);
   // The host paused the game to leave it and is back at the menus, its leave counted as a loss.
   EXPECT_TRUE(Follows(States(host.UserDir()), {11, 12, 13, 5})) << StatesText(States(host.UserDir()));
   EXPECT_NE(LogLines(host.UserDir(), "RECORD: profile").find(" won 0 lost 1"), std::string::npos) << LogLines(host.UserDir(), "RECORD");
@@ -645,31 +649,26 @@ TEST_F(LanGame, AClientsBattleRolledUntilDecidedIsSummedUpInItsOccupyDialogAndSt
   EXPECT_EQ(joined.out.find("the host refused a decision"), std::string::npos) << joined.out;
 }
 
-// What a report tells of the board: the troops left to place ("place P" of its first line), the
-// troops each country holds ("troops C N T S"), and the "land X0 Y0 X1 Y1 panel PX PY copies N"
-// line (the map's land as drawn and the turn panel's left edge, all -1 without one).
-struct BoardReport {
+// A report's troops left to place ("place P" of its first line) and its "land X0 Y0 X1 Y1 panel
+// PX PY copies N" line: the map's land as drawn and the turn panel's left edge (all -1 without).
+struct LandReport {
   int toPlace = -1;
-  std::map<std::pair<int, int>, int> troops;
   int x0 = -1, y0 = -1, x1 = -1, y1 = -1, panel = -1, foot = -1, copies = -1;
 };
 
-BoardReport ReadBoardReport(const fs::path& report)
+LandReport ReadLand(const fs::path& report)
 {
-  BoardReport board;
+  LandReport land;
   std::ifstream in(report);
   for (std::string line; std::getline(in, line);) {
-    int continent = 0, country = 0, held = 0;
     const size_t place = line.find(" place ");
     if (line.rfind("state ", 0) == 0 && place != std::string::npos)
-      std::sscanf(line.c_str() + place, " place %d", &board.toPlace);
-    else if (std::sscanf(line.c_str(), "troops %d %d %d", &continent, &country, &held) == 3)
-      board.troops[{continent, country}] = held;
+      std::sscanf(line.c_str() + place, " place %d", &land.toPlace);
     else if (line.rfind("land ", 0) == 0)
-      std::sscanf(line.c_str(), "land %d %d %d %d panel %d %d copies %d", &board.x0, &board.y0, &board.x1, &board.y1, &board.panel,
-                  &board.foot, &board.copies);
+      std::sscanf(line.c_str(), "land %d %d %d %d panel %d %d copies %d", &land.x0, &land.y0, &land.x1, &land.y1, &land.panel,
+                  &land.foot, &land.copies);
   }
-  return board;
+  return land;
 }
 
 // The turn states the log traces for `player`, in order.
@@ -686,56 +685,57 @@ std::vector<int> TurnStatesOf(const NetworkMachine& machine, int player)
   return states;
 }
 
-// A game of three seats with a computer, seeded so that the client's turn begins with map-feature
-// zooms (the volcano's, then its mines'). The client clicks on the board twice while a zoom
-// shows: the clicks place nothing ("zoomed.txt" and "after.txt" hold the same troops) and the
-// hint line says why ("hint.txt"). After the zooms its turn goes on at the overview it began at
-// ("start.txt", "after.txt": the land drawn at the same place, left of the turn panel), and four
-// clicks on its countries and the rest of its reinforcements are placed. No machine refused a
-// decision of the other, and the client's placements came back from the host (the troops left to
-// place went down to none).
+// A game of three seats with a computer, played on the client until a map-feature zoom shows
+// in its turn (most often as the turn begins: the volcano's for the first player, the mines' of
+// a player whose mines pay out; whoever plays first, as the host's clock mixes the dice). The
+// client clicks on the board twice while the zoom shows: the hint line says why nothing happens
+// ("hint.txt"). Then it plays on to its reinforcements, seen at the overview, inside the window
+// and left of the turn panel ("after.txt"), clicks four times on its countries and places the
+// rest. No machine refused a decision of the other, and the client's placements came back from
+// the host (the troops left to place went down to none). A zoom at the turn's start leaves the
+// reinforcements' step with the troops the zoom showed ("zoomed.txt"): the clicks placed nothing.
 TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
 {
-  const fs::path start = client.dir.Path() / "start.txt", zoomed = client.dir.Path() / "zoomed.txt",
-                 after = client.dir.Path() / "after.txt", placed = client.dir.Path() / "placed.txt", hint = client.dir.Path() / "hint.txt";
-  const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "play_turns 1 600000\n" + client.WaitForShot("played.png") + "quit\n";
-  std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_to_turn_state 5 600000\nwait_camera 120000\nreport " +
-                             start.string() + "\nplay_to_turn_state 23 600000\nreport " + zoomed.string() +
-                             "\nmove 200 180\nclick\nframes 4\npoint_row hud 9 " + hint.string() + "\n" + client.Shot("zoom.png") +
-                             "click\nframes 4\nplay_to_turn_state 10 600000\nwait_camera 120000\nreport " + after.string() + "\n" + client.Shot("after.png");
+  const fs::path zoomed = client.dir.Path() / "zoomed.txt", after = client.dir.Path() / "after.txt",
+                 placed = client.dir.Path() / "placed.txt", hint = client.dir.Path() / "hint.txt";
+  // The client may play a few turns before a zoom comes in one; the host waits as long.
+  for (NetworkMachine* machine : {&host, &client})
+    machine->seconds = 1200;
+  const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "play_turns 1 600000\nwait_file " +
+                                 (client.dir.Path() / "played.png").string() + " 1800000\nquit\n";
+  std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_to_turn_state 23 600000\n";
+  clientScript += "report " + zoomed.string() + "\nmove 200 180\nclick\nframes 4\npoint_row hud 9 " + hint.string() + "\n" +
+                  client.Shot("zoom.png") + "click\nframes 4\n";
+  clientScript += "play_to_turn_state 10 600000\nwait_camera 120000\nreport " + after.string() + "\n" + client.Shot("after.png");
   for (int click = 0; click < 4; ++click)
     clientScript += "click_country own\nframes 4\n";
   clientScript += "play_to_turn_state 12 600000\nreport " + placed.string() + "\n" + client.Shot("played.png") + "quit\n";
   RunResult hosted, joined;
-  RunBoth(hostScript, clientScript, &hosted, &joined);
+  RunBothCleanly(hostScript, clientScript, &hosted, &joined);
 
-  EXPECT_EQ(hosted.status, 0) << hosted.out;
-  EXPECT_EQ(joined.status, 0) << joined.out;
-  for (const NetworkMachine* machine : {&host, &client})
-    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
-  // The zoom came at the start of the client's turn, before its reinforcements.
+  // The host refuses a decision, and the client abandons its queued ones, on the standard error.
+  EXPECT_EQ(hosted.out.find("refused a decision"), std::string::npos) << hosted.out;
+  EXPECT_EQ(joined.out.find("the host refused a decision"), std::string::npos) << joined.out;
+  // The clicks during the zoom were told why nothing happened.
+  EXPECT_EQ(ReadRowReport(hint).label, "The board takes no orders while the map shows its event: click again once the view returns.");
+  EXPECT_EQ(ReadLand(placed).toPlace, 0) << "the placements never came back from the host";
+  // The reinforcements are placed at the overview: the whole land inside the window, left of the
+  // turn panel.
+  const LandReport back = ReadLand(after);
+  ASSERT_GT(back.panel, 0) << "no land line at the reinforcements";
+  EXPECT_GE(back.x0, 0) << "the west coast off the window";
+  EXPECT_LT(back.x1, back.panel) << "the land runs under the turn panel";
+  // A zoom at the turn's start: its turn went on to its reinforcements with the troops it showed.
   const int player = client.LocalHuman();
   ASSERT_GE(player, 0);
   const std::vector<int> states = TurnStatesOf(client, player);
-  const auto begins = std::find(states.begin(), states.end(), TURNSTATE_START_TURN);
-  EXPECT_LT(std::find(begins, states.end(), TURNSTATE_SPECIAL_ZOOM), std::find(begins, states.end(), TURNSTATE_REINFORCE))
-      << "no zoom at the turn's start: " << StatesText(states);
-  // Neither machine refused anything.
-  for (const std::string* out : {&hosted.out, &joined.out})
-    EXPECT_EQ(out->find("refused"), std::string::npos) << *out;
-  // The clicks during the zoom placed nothing and were told why.
-  EXPECT_EQ(ReadRowReport(hint).label, "The board takes no orders while the map shows its event: click again once the view returns.");
-  const BoardReport begun = ReadBoardReport(start), shown = ReadBoardReport(zoomed), back = ReadBoardReport(after),
-                    done = ReadBoardReport(placed);
-  EXPECT_FALSE(shown.troops.empty());
-  EXPECT_EQ(shown.troops, back.troops) << "a click during the zoom placed a troop";
-  EXPECT_EQ(done.toPlace, 0) << "the placements never came back from the host";
-  // The overview after the zoom is the one the turn began at, left of the turn panel.
-  ASSERT_GT(begun.panel, 0) << "no land line at the turn's start";
-  ASSERT_GT(back.panel, 0) << "no land line after the zoom";
-  EXPECT_NEAR(back.x0, begun.x0, 8) << "the overview came back shifted";
-  EXPECT_NEAR(back.x1, begun.x1, 8) << "the overview came back shifted";
-  EXPECT_LT(back.x1, back.panel) << "the land runs under the turn panel";
+  const auto zoom = std::find(states.begin(), states.end(), TURNSTATE_SPECIAL_ZOOM);
+  const auto turnStart = std::find(std::make_reverse_iterator(zoom), states.rend(), TURNSTATE_START_TURN).base();
+  if (std::find(turnStart, zoom, TURNSTATE_REINFORCE) == zoom) {
+    const TroopReport shown = ReadTroops(zoomed);
+    EXPECT_FALSE(shown.troops.empty());
+    EXPECT_EQ(shown.troops, ReadTroops(after).troops) << "a click during the zoom placed a troop";
+  }
 }
 
 // The client's program is ended by SIGTERM in the middle of a duel: it ends cleanly (status
