@@ -692,8 +692,9 @@ std::vector<int> TurnStatesOf(const NetworkMachine& machine, int player)
 // ("hint.txt"). Then it plays on to its reinforcements, seen at the overview, inside the window
 // and left of the turn panel ("after.txt"), clicks four times on its countries and places the
 // rest. No machine refused a decision of the other, and the client's placements came back from
-// the host (the troops left to place went down to none). A zoom at the turn's start leaves the
-// reinforcements' step with the troops the zoom showed ("zoomed.txt"): the clicks placed nothing.
+// the host (the troops left to place went down to none). After a zoom at the turn's start no
+// country holds more troops at the reinforcements than the zoom showed ("zoomed.txt"): the clicks
+// placed nothing.
 TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
 {
   const fs::path zoomed = client.dir.Path() / "zoomed.txt", after = client.dir.Path() / "after.txt",
@@ -725,16 +726,22 @@ TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
   ASSERT_GT(back.panel, 0) << "no land line at the reinforcements";
   EXPECT_GE(back.x0, 0) << "the west coast off the window";
   EXPECT_LT(back.x1, back.panel) << "the land runs under the turn panel";
-  // A zoom at the turn's start: its turn went on to its reinforcements with the troops it showed.
+  // A zoom at the turn's start: no country holds more troops at its reinforcements than the zoom
+  // showed (the event itself, an eruption, may have taken some).
   const int player = client.LocalHuman();
   ASSERT_GE(player, 0);
   const std::vector<int> states = TurnStatesOf(client, player);
   const auto zoom = std::find(states.begin(), states.end(), TURNSTATE_SPECIAL_ZOOM);
+  ASSERT_NE(zoom, states.end()) << "no zoom traced: " << StatesText(states);
   const auto turnStart = std::find(std::make_reverse_iterator(zoom), states.rend(), TURNSTATE_START_TURN).base();
   if (std::find(turnStart, zoom, TURNSTATE_REINFORCE) == zoom) {
-    const TroopReport shown = ReadTroops(zoomed);
+    const TroopReport shown = ReadTroops(zoomed), reinforcing = ReadTroops(after);
     EXPECT_FALSE(shown.troops.empty());
-    EXPECT_EQ(shown.troops, ReadTroops(after).troops) << "a click during the zoom placed a troop";
+    for (const auto& [country, troops] : reinforcing.troops) {
+      const auto seen = shown.troops.find(country);
+      EXPECT_TRUE(seen != shown.troops.end() && troops <= seen->second)
+          << "a click during the zoom placed a troop on " << country.first << " " << country.second;
+    }
   }
 }
 
