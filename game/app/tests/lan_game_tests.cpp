@@ -699,11 +699,12 @@ TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
 {
   const fs::path zoomed = client.dir.Path() / "zoomed.txt", after = client.dir.Path() / "after.txt",
                  placed = client.dir.Path() / "placed.txt", hint = client.dir.Path() / "hint.txt";
-  // The client may play a few turns before a zoom comes in one; the host waits as long.
+  // The client may play a few turns before a zoom comes in one; the host waits as long (a game
+  // that stands still fails within the run's time, with both programs' logs).
   for (NetworkMachine* machine : {&host, &client})
-    machine->seconds = 1200;
+    machine->seconds = 900;
   const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "play_turns 1 600000\nwait_file " +
-                                 (client.dir.Path() / "played.png").string() + " 1800000\nquit\n";
+                                 (client.dir.Path() / "played.png").string() + " 840000\nquit\n";
   std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_to_turn_state 23 600000\n";
   clientScript += "report " + zoomed.string() + "\nmove 200 180\nclick\nframes 4\npoint_row hud 9 " + hint.string() + "\n" +
                   client.Shot("zoom.png") + "click\nframes 4\n";
