@@ -50,6 +50,9 @@ struct Report {
 
 using XK::ProgramRun::RowReport;
 
+// The hint line's answer to an attack dragged onto a country that is not the source's neighbour.
+const std::string kNotANeighbour = "Not a neighbour: attack only a country next to the one you attack from.";
+
 class RealInput : public ::testing::Test {
 protected:
   // `screen`: the virtual display's screen, the desktop the program sees.
@@ -895,13 +898,16 @@ TEST_F(RealInput, ThePointerOnABadgeOfTheKnownWorldSelectsItsOwnCountry)
 
 // In the attack step, with real input: a click on one of the player's countries that cannot
 // attack says why on the hint line ("idle.png"), and so does an attack dragged from a source onto
-// an enemy country that is not its neighbour ("far.png"); neither opens a battle.
+// an enemy country that is not its neighbour ("far.png"); neither opens a battle. The hint line,
+// which holds an answer for a few seconds only, is read once it shows one (either answer for an
+// idle country speaks of "that country").
 TEST_F(RealInput, AClickOrADragThatCannotAttackSaysWhy)
 {
   Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country idle " + File("idle") + "\nwait_file " +
-        File("clicked") + " 600000\nframes 5\npoint_row hud 9 " + File("idle_hint") + "\nshot " + File("idle.png") + "\n" +
-        "point_country attacker " + File("source") + "\npoint_country far " + File("far") + "\nwait_file " + File("dragged") +
-        " 600000\nframes 5\npoint_row hud 9 " + File("far_hint") + "\nreport " + File("after") + "\nshot " + File("far.png") + "\n");
+        File("clicked") + " 600000\nwait_row_text hud 9 300000 hat country\npoint_row hud 9 " + File("idle_hint") + "\nshot " +
+        File("idle.png") + "\npoint_country attacker " + File("source") + "\npoint_country far " + File("far") + "\nwait_file " +
+        File("dragged") + " 600000\nwait_row_text hud 9 300000 " + kNotANeighbour + "\npoint_row hud 9 " + File("far_hint") +
+        "\nreport " + File("after") + "\nshot " + File("far.png") + "\n");
   ASSERT_TRUE(WaitFor("idle")) << Failure();
   const Pointed idle = ReadPointed("idle");
   ASSERT_GE(idle.continent, 0);
@@ -912,7 +918,7 @@ TEST_F(RealInput, AClickOrADragThatCannotAttackSaysWhy)
   EXPECT_TRUE(idleLine == "That country has a single troop: an attack needs two, as one stays behind." ||
               idleLine == "No enemy borders that country: attack from one with an enemy neighbour.")
       << idleLine;
-  EXPECT_EQ(ReadRow("far_hint").value, "Not a neighbour: attack only a country next to the one you attack from.");
+  EXPECT_EQ(ReadRow("far_hint").value, kNotANeighbour);
   EXPECT_EQ(ReadReport("after").turn, 12) << Failure();
 }
 
@@ -1219,13 +1225,15 @@ TEST_F(RealInput, AProfileThatCannotBeSavedSaysWhy)
 
 // An attack dragged from a source the player has clicked, while the camera frames it and its
 // targets (no drag starts then), onto an enemy country that is not its neighbour says why on the
-// hint line and opens no battle ("framed_far.png").
+// hint line and opens no battle ("framed_far.png"). The countries are pointed once the framing
+// flight, which waits a moment after the click, has ended; the hint line is read once it shows the
+// answer, which it holds for a few seconds only.
 TEST_F(RealInput, ADragFromAClickedSourceOntoACountryNotItsNeighbourSaysWhy)
 {
   Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") +
         "\nwait_file " + File("clicked") + " 600000\nframes 10\npoint_country attacker " + File("framed") + "\npoint_country far " +
-        File("far") + "\nreport " + File("before") + "\nwait_file " + File("dragged") + " 600000\nframes 5\npoint_row hud 9 " +
-        File("hint") + "\nreport " + File("after") + "\nshot " + File("framed_far.png") + "\n");
+        File("far") + "\nreport " + File("before") + "\nwait_file " + File("dragged") + " 600000\nwait_row_text hud 9 300000 " +
+        kNotANeighbour + "\npoint_row hud 9 " + File("hint") + "\nreport " + File("after") + "\nshot " + File("framed_far.png") + "\n");
   ASSERT_TRUE(WaitFor("source")) << Failure();
   const Pointed source = ReadPointed("source");
   ASSERT_GE(source.continent, 0);
@@ -1235,7 +1243,7 @@ TEST_F(RealInput, ADragFromAClickedSourceOntoACountryNotItsNeighbourSaysWhy)
   if (HasFatalFailure())
     return;
   EXPECT_EQ(ReadReport("before").view, 2) << "the camera does not frame the clicked source\n" << Failure();
-  EXPECT_EQ(ReadRow("hint").value, "Not a neighbour: attack only a country next to the one you attack from.") << Failure();
+  EXPECT_EQ(ReadRow("hint").value, kNotANeighbour) << Failure();
   EXPECT_EQ(ReadReport("after").turn, 12) << Failure();
 }
 
