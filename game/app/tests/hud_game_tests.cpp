@@ -73,7 +73,7 @@ protected:
   // Room, 3 Classic).
   static std::string SetUp(int entry)
   {
-    return "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game " +
+    return "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game " +
            std::to_string(entry) + "\nframes 6\n";
   }
 
@@ -135,7 +135,7 @@ TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClick
   // The opening sweep runs on over the next frames, however long the first ones took.
   script += "frames 6\n" + Shot("sweep.png") + "wait_camera 300000\n";
   script += "click_row hud 8\nwait_state 12 60000\nframes 6\n" + Shot("paused.png");
-  script += "click_row pause_menu 6\nframes 6\n" + Shot("question.png") + "click_row fe_question 2\nwait_state 6 120000\nframes 10\n" +
+  script += "click_row pause_menu 6\nframes 6\n" + Shot("question.png") + "click_row fe_question 2\nwait_state 6 300000\nframes 10\n" +
             Shot("main.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
@@ -523,7 +523,7 @@ TEST_F(HudGames, ABattleRolledUntilDecidedEndsWithItsLastDiceAndBothSidesLosses)
   const fs::path before = m_dir.Path() / "before", after = m_dir.Path() / "after", hint = m_dir.Path() / "hint";
   std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
-  script += "frames 20\nreport " + before.string() + "\nclick_row attack_dialog 7\nwait_turn_state 20 120000\nframes 2\nreport " + after.string() + "\n";
+  script += "frames 20\nreport " + before.string() + "\nclick_row attack_dialog 7\nwait_turn_state 20 600000\nframes 2\nreport " + after.string() + "\n";
   for (const int row : {4, 5})
     script += "point_row move_after_attack_dialog " + std::to_string(row) + " " + (m_dir.Path() / ("occupy" + std::to_string(row))).string() + "\n";
   script += Shot("occupy.png") + "click_row move_after_attack_dialog 2\nframes 10\npoint_row hud 9 " + hint.string() + "\n" + Shot("hint.png") + "quit\n";

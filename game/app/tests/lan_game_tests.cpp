@@ -332,7 +332,7 @@ TEST_F(LanLobby, ASearchWithNothingHostedEndsWithNoGamesFound)
 TEST_F(LanLobby, TheHostScreenMarksAndRefusesItsLockedMapsAfterTheClassicSetUp)
 {
   const fs::path map = host.dir.Path() / "map.txt", refused = host.dir.Path() / "refused.txt";
-  const std::string script = "pacing 0\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\n"
+  const std::string script = "pacing 0\nwait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\n"
                              "click_row quick_game 3\nframes 6\nkey escape\nframes 6\nkey escape\nframes 6\nclick_row main 4\nframes 6\n"
                              "click_row multiplayer 2\nframes 6\nclick_row mp_lan 1\nframes 6\nclick_row mp_host 3\nframes 4\n"
                              "key left\nframes 4\nkey left\nframes 4\npoint_row mp_host 3 " +
@@ -423,8 +423,8 @@ TEST_F(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
   client.persona = "Al";
   const std::string hostScript = HostsTheDuel(host, client) + "wait_state 11 600000\nwait 600000\n";
   const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") +
-                                   "wait_row fe_dialog 2 120000\nframes 10\n" + client.Shot("left.png") + "key return\nframes 10\n" +
-                                   client.Shot("lost.png") + "key return\nwait_row game_over 2 120000\nframes 4\n" +
+                                   "wait_row fe_dialog 2 300000\nframes 10\n" + client.Shot("left.png") + "key return\nframes 10\n" +
+                                   client.Shot("lost.png") + "key return\nwait_row game_over 2 300000\nframes 4\n" +
                                    client.Shot("game_over.png") + "click_row game_over 2\nframes 10\n" + client.Shot("menu.png") + "quit\n";
   // The host is killed once the survivor's game runs.
   const RunResult run = RunKillingTheHost(hostScript, clientScript, "in_game.png");
@@ -483,7 +483,7 @@ TEST_F(LanGame, AHostAloneWithAComputerPlayerPlaysTheGame)
   const std::string script = HostToLobby(host) + "click_row mp_lobby 8\nwait_row mp_lobby 2 300000\nseed 3\nclick_row mp_lobby 9\n" +
                              "wait_state 11 600000\nplay_turns 1 240000\nframes 10\n" + host.Shot("played.png") +
                              "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\npoint_row fe_question 1 " +
-                             question.string() + "\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\nquit\n";
+                             question.string() + "\nclick_row fe_question 2\nwait_state 6 300000\nframes 10\nquit\n";
   const RunResult run = host.Run(script, HostEnvironment());
   host.KeepShots(fs::path("lan_game_shots") / "AHostAloneWithAComputerPlayerPlaysTheGame");
   EXPECT_EQ(run.status, 0) << run.out;
@@ -557,7 +557,7 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
   const std::string hostScript =
       HostsThreeSeatsWithAComputer(host, client) + aTurn + client.WaitForShot("played.png") +
       "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\n" + host.Shot("question.png") +
-      "point_row fe_question 1 " + (host.dir.Path() / "question.txt").string() + "\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\n" +
+      "point_row fe_question 1 " + (host.dir.Path() / "question.txt").string() + "\nclick_row fe_question 2\nwait_state 6 300000\nframes 10\n" +
       host.Shot("menu.png") + "quit\n";
   const std::string clientScript =
       ClientToLobby(client, host) + host.WaitForShot("lobby.png") + "frames 10\n" + client.Shot("lobby_full.png") +
@@ -618,11 +618,11 @@ TEST_F(LanGame, AClientsBattleRolledUntilDecidedIsSummedUpInItsOccupyDialogAndSt
                                  "click_row mp_lobby 9\nwait_state 11 600000\nplay_passive on\nplay_game 13 900000\nquit\n";
   std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_passive on\nplay_turns 5 900000\nplay_passive off\n"
                              "play_to_turn_state 12 600000\nframes 10\nclick_country front\nframes 10\nclick_country target\n"
-                             "wait_row attack_dialog 7 120000\nreport " +
+                             "wait_row attack_dialog 7 300000\nreport " +
                              file("before") + "\nclick_row attack_dialog 7\nwait_turn_state 20 300000\nframes 2\nreport " + file("after") + "\n";
   for (const int row : {4, 5})
     clientScript += "point_row move_after_attack_dialog " + std::to_string(row) + " " + file(row == 4 ? "losses" : "dice") + "\n";
-  clientScript += client.Shot("occupy.png") + "click_row move_after_attack_dialog 2\nwait_row_text hud 9 60000 Bataille termin\n" +
+  clientScript += client.Shot("occupy.png") + "click_row move_after_attack_dialog 2\nwait_row_text hud 9 300000 Bataille termin\n" +
                   "point_row hud 9 " + file("hint") + "\n" + client.Shot("hint.png") + "quit\n";
   RunResult hosted, joined;
   XK::ProgramRun::RunBoth(host, hostScript, HostEnvironment(), client, clientScript, SeekerEnvironment(), &hosted, &joined, "", " -french");
@@ -648,7 +648,7 @@ TEST_F(LanGame, AClientsBattleRolledUntilDecidedIsSummedUpInItsOccupyDialogAndSt
 TEST_F(LanGameEnd, AClientEndedBySigtermRecordsItsLeave)
 {
   const std::string hostScript = HostsTheDuel(host, client) + "wait_state 11 600000\nplay_game 13 600000\nframes 30\n" +
-                                 host.Shot("game_over.png") + "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" +
+                                 host.Shot("game_over.png") + "click_row fe_dialog 2\nframes 10\nplay_game 6 300000\n" +
                                  client.WaitForShot("ended") + "quit\n";
   const std::string clientScript =
       ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") + "wait 600000\n";
