@@ -127,8 +127,8 @@ protected:
       machine->SmallWindow();
   }
   // The host's program runs in the background, the client's here; the host is killed (SIGKILL)
-  // once the client has taken the shot `shot`, or has ended without it. The client's run, its
-  // shots kept under "lan_game_shots/<test>".
+  // once the client has taken the shot `shot`, or has ended without it; then the file "killed"
+  // appears in the client's folder. The client's run, its shots kept under "lan_game_shots/<test>".
   RunResult RunKillingTheHost(const std::string& hostScript, const std::string& clientScript, const char* shot)
   {
     const std::unique_ptr<StartedTolmaran> hosted = host.Start(hostScript, HostEnvironment());
@@ -139,6 +139,7 @@ protected:
     hosted->Signal(SIGKILL);
     int status = 0;
     EXPECT_TRUE(hosted->WaitEnd(10000, &status));
+    client.dir.Write("killed", "");
     const RunResult run = joined.get();
     client.KeepShots(fs::path("lan_game_shots") / ::testing::UnitTest::GetInstance()->current_test_info()->name());
     return run;
@@ -523,17 +524,20 @@ std::string HostsThreeSeatsWithAComputer(const NetworkMachine& host, const Netwo
          "wait_state 11 600000\n";
 }
 
-// The host's program is killed in a game of three seats, its player's, the client's and a
-// computer player's, once the client has played a turn. The client finds the host gone, becomes
-// the new host and plays two more turns of its own: between them every seat played, the
+// The host's program is killed in a game of three seats, its player's (who plays on, passively,
+// so that its turn clock never takes it out), the client's and a computer player's: once the
+// client has played its set-up turn, as its next turn waits at its start for its player, so that
+// neither the host's seat nor the computer's is the one playing. The client finds the host gone,
+// becomes the new host and plays that turn and one more: between them every seat played, the
 // computer's and the lost host's (now the computer's) included.
 TEST_F(LanGame, AKilledHostsGameGoesOnWithEverySeatUnderTheNewHost)
 {
-  const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "wait 600000\n";
-  const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_turns 1 240000\n" + client.Shot("played.png") +
-                                   "play_turns 2 600000\nframes 10\n" + client.Shot("played_on.png") + "quit\n";
-  const RunResult run = RunKillingTheHost(hostScript, clientScript, "played.png");
-  ASSERT_TRUE(fs::exists(client.dir.Path() / "played.png")) << run.out;
+  const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "play_passive on\nplay_game 13 900000\n";
+  const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_turns 1 240000\nwait_turn_state 5 240000\n" +
+                                   client.Shot("turn.png") + client.WaitForShot("killed") + "play_turns 2 600000\nframes 10\n" +
+                                   client.Shot("played_on.png") + "quit\n";
+  const RunResult run = RunKillingTheHost(hostScript, clientScript, "turn.png");
+  ASSERT_TRUE(fs::exists(client.dir.Path() / "turn.png")) << run.out;
 
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(client.UserDir()), "");
