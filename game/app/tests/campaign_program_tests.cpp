@@ -249,11 +249,11 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerAttacks)
   ASSERT_TRUE(ReadShot("move.png", &move)) << run.out;
   ASSERT_TRUE(ReadShot("refused.png", &refused)) << run.out;
   KeepShot("refused.png", "program_tutorial_move_refused.png");
-  // The hint line (800 x 36 canvas pixels from (240, 664), kept to the window's foot) reads
+  // The hint line (1000 x 34 canvas pixels from (140, 664), kept to the window's foot) reads
   // otherwise after the refusal.
   int changed = 0;
   for (int y = 668; y < 696; y += 2)
-    for (int x = 244; x < 1036; x += 2)
+    for (int x = 144; x < 1136; x += 2)
       changed += !Close(move.Foot(x, y), refused.Foot(x, y), 30);
   EXPECT_GT(changed, 40) << "no word on the hint line";
 }

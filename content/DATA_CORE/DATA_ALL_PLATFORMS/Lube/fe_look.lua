@@ -422,11 +422,13 @@ function FeRow.initialise(item, menu, description)
         end
     else
         -- A paragraph (a row taller than the screen's rows) wraps about its row's middle; a row of
-        -- the screen's height is one line, and a text too long for it is narrowed to fit rather
-        -- than wrapped onto the row's edges.
-        local text = fe_text(item, font, row.key and tr(row.key), left, 0, w - left, h, 4, FE.LABEL)
-        if h <= (screen.row_h or FE.ROW_H) then
-            text:set_scale_to_fit_x(true)
+        -- the screen's height is one line: a text too long for it is narrowed to fit within the
+        -- row's margins rather than wrapped onto its edges.
+        local text = row.key and tr(row.key)
+        if h > (screen.row_h or FE.ROW_H) then
+            fe_text(item, font, text, left, 0, w - left, h, 4, FE.LABEL)
+        else
+            fe_text(item, font, text, left + 24, 0, w - left - 48, h, 4, FE.LABEL):set_scale_to_fit_x(true)
         end
     end
     if row.swatch or row.portrait then
