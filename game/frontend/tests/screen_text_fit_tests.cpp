@@ -520,9 +520,11 @@ TEST_F(ScreenTextFit, EveryHintLineTextFitsTheLineInEachLanguage)
   for (const Language& language : kLanguages) {
     SetLanguage(language);
     for (const std::string& text : texts) {
-      // Shown as an announcement: the line holds it whatever the turn.
+      // Shown as an announcement: the line (the panel's row 9) holds it whatever the turn.
       ASSERT_EQ(Run("Hud.banner, Hud.bannerSince, Hud.bannerMs = " + text + ", nil, 60000"), "") << text;
       Open("hud");
+      ASSERT_EQ(Run("assert(tostring(Screens.hud.rows[9].label()) == tostring(" + text + "), 'the hint line shows another text')"), "")
+          << text;
       CheckMenu(std::string(language.name) + " hud's hint line showing " + text, Menu("hud"), &faults);
     }
   }
