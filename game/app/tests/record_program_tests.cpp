@@ -383,16 +383,20 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
     const NetworkMachine& stayer = hostLeaves ? client : host;
     const fs::path boardsFull = hubDir.Path() / "boards_full";
 
+    // The client's lobby, joined from the search list, says the game is ranked ("match.txt"
+    // holds its last settings row); the host starts the game once it has been read.
+    const fs::path match = client.dir.Path() / "match.txt";
     const std::string toOnline = kSeed + kToMultiplayerMenu + "click_row multiplayer 3\nframes 6\n";
     // A ranked match, the duel map (the third of the maps for two) and the quick length.
     const std::string hostScript = toOnline + "click_row mp_online 1\nframes 6\nclick_row mp_host_online 1\nframes 4\n" +
                                    "click_row mp_host_online 4\nframes 4\nclick_row mp_host_online 4\nframes 4\n"
                                    "click_row mp_host_online 5\nframes 4\nclick_row mp_host_online 5\nframes 4\n" +
                                    host.Shot("host.png") + "click_row mp_host_online 6\n" + kLobbyOpen + host.Shot("hosted.png") +
-                                   kSecondSeatTaken + host.Shot("lobby.png") + "click_row mp_lobby 9\nwait_state 11 600000\n" +
+                                   kSecondSeatTaken + host.Shot("lobby.png") + "wait_file " + match.string() + " 300000\nclick_row mp_lobby 9\nwait_state 11 600000\n" +
                                    (hostLeaves ? LeftAtTheFirstTurn(host, boardsFull) : StayedToTheEnd(host, boardsFull));
     const std::string clientScript = toOnline + host.WaitForShot("hosted.png") + "click_row mp_online 2\n" + kGameFound +
-                                     "click_row mp_search 1\nwait_state 11 600000\n" +
+                                     "click_row mp_search 1\n" + kSecondSeatTaken + "point_row mp_lobby 13 " + match.string() +
+                                     "\nwait_state 11 600000\n" +
                                      (hostLeaves ? StayedToTheEnd(client, boardsFull) : LeftAtTheFirstTurn(client, boardsFull));
     RunResult hosted, joined;
     {
@@ -413,6 +417,7 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
       SCOPED_TRACE(machine->persona);
       ExpectRanOnTheHub(*run, machine->UserDir());
     }
+    EXPECT_EQ(ReadRowReport(match).value, "Ranked Match") << "the client's lobby does not say the game is ranked";
 
     // The one who stayed won: its log, its record and the boards say so (the one who left had
     // its turn, which its log names; the other's may never have come).
