@@ -411,7 +411,8 @@ std::array<float, 3> CInputScript::CameraPosition() const
 void CInputScript::WatchCamera()
 {
   const std::array<float, 3> camera = CameraPosition();
-  m_cameraStillFrames = camera == m_camera ? m_cameraStillFrames + 1 : 0;
+  const bool pending = m_host.cameraFlightPending && m_host.cameraFlightPending();
+  m_cameraStillFrames = camera == m_camera && !pending ? m_cameraStillFrames + 1 : 0;
   m_camera = camera;
 }
 

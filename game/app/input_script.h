@@ -93,8 +93,10 @@
 //                       "target", "move_to" and "far" look from the country pointed last, and the
 //                       role "attacker" of play_game may be named too, and "own_west", the
 //                       player's country drawn furthest west; it waits too until the board
-//                       camera has stood still for ten frames, so the pixel stays the
-//                       country's while the test moves the pointer there; the pointer follows
+//                       camera has stood still for ten frames with no flight pending (the
+//                       attack's framing waits a moment after a source chosen with the
+//                       pointer), so the pixel stays the country's while the test moves the
+//                       pointer there; the pointer follows
 //                       the window's real pointer from then on, until a command moves it
 //   point_row SCREEN N FILE
 //                       finds row N of the screen as click_row does (waiting the same way) and
@@ -299,6 +301,9 @@ public:
     std::function<int()> cameraState;
     // wait_camera: whether the opening sweep is over and the camera rests at the end of its flight.
     std::function<bool()> cameraSettled;
+    // Whether the camera has a flight still to begin (the attack's framing waits a moment after
+    // a source chosen with the pointer): a camera that waits so is not at rest.
+    std::function<bool()> cameraFlightPending;
     // wait_dice: whether a die rolls on the board.
     std::function<bool()> diceRolling;
     // report: the pace of the game's deliberate pauses (0.2 while a computer's turn is skipped).

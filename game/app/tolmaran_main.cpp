@@ -501,6 +501,11 @@ int main(int argc, char** argv)
         const CGFX_InGameCamera* camera = board ? board->GetCamera() : nullptr;
         return camera && board->IsOpeningSweepDone() && board->GetCameraState() == kCameraStateResting && camera->GetProgress() == 1.0f;
       };
+      host.cameraFlightPending = [&app] {
+        CGFX* gfx = app->GetGFX();
+        const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;
+        return board && board->IsAttackFramingPending();
+      };
       host.diceRolling = [&app] {
         CGFX* gfx = app->GetGFX();
         const CGFX_Board_PC* board = gfx ? gfx->GetBoard() : nullptr;

@@ -659,6 +659,8 @@ public:
   void FlashPath(float t, int n, float start, float end);
   bool IsCameraZoomedOut() const;
   bool IsOpeningSweepDone();
+  // Whether the camera is yet to frame an attack's source and targets chosen with the pointer.
+  bool IsAttackFramingPending() const { return attackFramingDelay > 0.0f; }
   // Releases the continents' images; detaches the players' explosions (a turn begins).
   void ReleaseContinentImages();
   void DetachFactionExplosions();

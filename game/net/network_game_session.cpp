@@ -124,6 +124,9 @@ void CNetworkGame::StopEnumeratingSessions() {
 
 int CNetworkGame::StartJoin(NetworkSession* session) {
   if (session == nullptr) return ERR_DD_SESSION_DESC;
+  // The lobby says whether the game is ranked from the session joined, from the search list or
+  // an invitation alike; the host's "GameStart" gives the flag again, and that one counts.
+  m_ranked = session->ranked != 0;
   m_disconnectCountdown = 0;
   xk_Mig_ClearOptions(m_ctx);
   CRemoteSession(*session).ApplySettings(m_host->GetGameSession());
@@ -137,14 +140,11 @@ int CNetworkGame::StartJoin(NetworkSession* session) {
 }
 
 int CNetworkGame::JoinSession(NetworkSession* session) {
-  NetworkSession* joined = session ? session : m_InviteSessions.get();
-  // The lobby says whether the game is ranked from the session joined; the host's "GameStart"
-  // gives the flag again, and that one counts.
-  m_ranked = joined && joined->ranked != 0;
+  m_ranked = false;
   m_Joined = true;
   m_QuickMatch = false;
   m_JoinCallback = "after_join_session";
-  return StartJoin(joined);
+  return StartJoin(session ? session : m_InviteSessions.get());
 }
 
 void CNetworkGame::Cancel() {

@@ -267,10 +267,14 @@ void CGameRevised::AdvanceToNextPlayer() {
   const size_t n = m_players.size();
   const size_t ended = m_current;
   size_t seat = m_current;
+  // A player who left an online game keeps the place it was given below those who stay, but its
+  // seat, handed to the computer, still takes its turns: only defeated players and those taken
+  // out as too slow are passed over. Every machine learns of a departure at its own moment, so
+  // the place cannot decide the order without the machines' turns drifting apart.
   for (size_t step = 0; step < n; ++step) {
     seat = (seat + 1) % n;
     const CInGamePlayer* p = m_players[seat];
-    if (seat == ended || (p->IsAlive() && !p->IsTooSlow() && p->GetFinishingPlace() < 0)) break;
+    if (seat == ended || (p->IsAlive() && !p->IsTooSlow())) break;
     // A seat out of the game has no next turn to thaw what it froze: its countries thaw when
     // its turn would have begun, or they would stay closed for the rest of the game.
     m_board.ThawCountriesFrozenBy(p->GetIndex());

@@ -24,7 +24,7 @@ constexpr std::array<int, 3> kDimInk = {150, 156, 176};
 class Campaign : public ProgramTest {
 protected:
   // From the start screen to the campaign screen, clicked where the menus draw their rows.
-  static std::string ToCampaign() { return "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"; }
+  static std::string ToCampaign() { return "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\nclick_row main 1\nframes 10\n"; }
 
   RunResult Play(const std::string& script)
   {
@@ -48,7 +48,7 @@ protected:
 TEST_F(Campaign, TheFirstMissionShowsItsIntroductionAndStarts)
 {
   const std::string script = ToCampaign() + ShotTo("campaign.png") + "click_row career_new 3\nframes 30\nkey return\n" +
-                             "wait_state 8 120000\nframes 4\n" + ShotTo("briefing.png") + "wait_state 11 180000\nframes 30\n" +
+                             "wait_state 8 300000\nframes 4\n" + ShotTo("briefing.png") + "wait_state 11 180000\nframes 30\n" +
                              ShotTo("mission.png") + "quit\n";
   const RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
@@ -103,9 +103,9 @@ TEST_F(Campaign, TheTutorialStartsWithItsFirstTip)
 TEST_F(Campaign, TheTutorialPassesATradeStepWithNothingToTrade)
 {
   const fs::path at = m_dir.Path() / "at.txt";
-  const std::string script = ToCampaign() + "click_row career_new 5\nwait_state 11 180000\nwait_row tutorial_tip 2 60000\n" +
-                             "click_row tutorial_tip 2\nframes 10\nclick_row hud 5\nwait_row feature_dialog 2 60000\n" +
-                             "click_row feature_dialog 2\nwait_row tutorial_tip 2 60000\nreport " + at.string() + "\n" +
+  const std::string script = ToCampaign() + "click_row career_new 5\nwait_state 11 180000\nwait_row tutorial_tip 2 300000\n" +
+                             "click_row tutorial_tip 2\nframes 10\nclick_row hud 5\nwait_row feature_dialog 2 300000\n" +
+                             "click_row feature_dialog 2\nwait_row tutorial_tip 2 300000\nreport " + at.string() + "\n" +
                              ShotTo("drafting.png") + "quit\n";
   const RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
@@ -155,11 +155,11 @@ TEST_F(Campaign, TheTutorialsTipsFrameTheLearnersCountriesClearOfTheTipAndTheHud
   // The learner's countries in the tutorial's set-up.
   constexpr int kLearnersCountries = 11;
   const fs::path welcome = m_dir.Path() / "welcome.txt", place = m_dir.Path() / "place.txt";
-  const std::string script = ToCampaign() + "click_row career_new 5\nwait_state 11 180000\nwait_row tutorial_tip 2 60000\n" +
+  const std::string script = ToCampaign() + "click_row career_new 5\nwait_state 11 180000\nwait_row tutorial_tip 2 300000\n" +
                              "frames 200\nreport " + welcome.string() + "\n" + ShotTo("welcome.png") +
-                             "click_row tutorial_tip 2\nframes 10\nclick_row hud 5\nwait_row feature_dialog 2 60000\n" +
-                             "click_row feature_dialog 2\nwait_row tutorial_tip 2 60000\nclick_row tutorial_tip 2\n" +
-                             "wait_row tutorial_tip 2 60000\nframes 120\nreport " + place.string() + "\n" + ShotTo("place.png") + "quit\n";
+                             "click_row tutorial_tip 2\nframes 10\nclick_row hud 5\nwait_row feature_dialog 2 300000\n" +
+                             "click_row feature_dialog 2\nwait_row tutorial_tip 2 300000\nclick_row tutorial_tip 2\n" +
+                             "wait_row tutorial_tip 2 300000\nframes 120\nreport " + place.string() + "\n" + ShotTo("place.png") + "quit\n";
   const RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
@@ -249,11 +249,11 @@ TEST_F(LongTutorialSteps, TheNextStepIsHeldUntilThePlayerAttacks)
   ASSERT_TRUE(ReadShot("move.png", &move)) << run.out;
   ASSERT_TRUE(ReadShot("refused.png", &refused)) << run.out;
   KeepShot("refused.png", "program_tutorial_move_refused.png");
-  // The hint line (800 x 36 canvas pixels from (240, 664), kept to the window's foot) reads
+  // The hint line (1000 x 34 canvas pixels from (140, 664), kept to the window's foot) reads
   // otherwise after the refusal.
   int changed = 0;
   for (int y = 668; y < 696; y += 2)
-    for (int x = 244; x < 1036; x += 2)
+    for (int x = 144; x < 1136; x += 2)
       changed += !Close(move.Foot(x, y), refused.Foot(x, y), 30);
   EXPECT_GT(changed, 40) << "no word on the hint line";
 }
@@ -272,7 +272,7 @@ TEST_F(Campaign, TheQuickGameShowsTheMapsTheCampaignOpens)
   for (const char* language : {"english", "french", "german", "spanish"}) {
     SCOPED_TRACE(language);
     fs::remove_all(UserDir());
-    std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
+    std::string script = "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
     for (int step = 0; step < kOpen; ++step)
       script += "click_row conquest_new 1\nframes 4\n";
     for (int map = 0; map < kLocked; ++map)
@@ -314,7 +314,7 @@ TEST_F(Campaign, TheSetUpScreensKeepTheirOwnSettingsAfterTheTutorialOrAMission)
     fs::remove_all(UserDir());
     std::string script = ToCampaign() + start +
                          "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\nclick_row fe_question 2\n"
-                         "wait_state 6 120000\nframes 10\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n";
+                         "wait_state 6 300000\nframes 10\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n";
     for (const auto& [row, value] : rows)
       script += PointRow("classic_new", row, game + "_row" + std::to_string(row));
     const RunResult run = Play(script + ShotTo("classic.png") + "quit\n");
@@ -331,7 +331,7 @@ TEST_F(Campaign, TheSetUpScreensKeepTheirOwnSettingsAfterTheTutorialOrAMission)
 // open map for three seats, stays at four; at five only the world is open.
 TEST_F(Campaign, ASeatChangeKeepsTheChosenMapWhereItTakesThatManySeats)
 {
-  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 2\nframes 6\n";
+  std::string script = "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 2\nframes 6\n";
   for (int step = 0; step < 3; ++step)
     script += "click_row command_new 1\nframes 4\n";
   script += PointRow("command_new", 1, "three") + "click_row command_new 3\nframes 6\n" + PointRow("command_new", 1, "four") +

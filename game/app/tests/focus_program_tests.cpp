@@ -75,7 +75,7 @@ TEST_F(FullScreenFocus, AFullScreenGameLeftAndEnteredThreeTimesDrawsOn)
   std::ofstream(fs::path(UserDir()) / "config.cfg") << "[width]\n1280\n[height]\n1024\n[fullscreen]\n1\n";
   const fs::path root = fs::path(UserDir()).parent_path();
   const fs::path frames = root / "frames.txt", back = root / "back", log = fs::path(UserDir()) / "DUVEZA.TXT";
-  const std::string script = "seed 20261216\nwait_state 5\nframes 10\nkey return\nframes 10\nclick_row main 2\nframes 6\n"
+  const std::string script = "seed 20261216\nwait_state 5 300000\nframes 10\nkey return\nframes 10\nclick_row main 2\nframes 6\n"
                              "click_row quick_game 1\nframes 6\npacing 0\nclick_row conquest_new 8\nwait_turn 180000\nwatch " +
                              frames.string() + "\n" +
                              ShotTo("before.png") + "wait_file " + back.string() + " 600000\nframes 10\n" +

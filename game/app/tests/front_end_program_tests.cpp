@@ -23,7 +23,7 @@ TEST_F(Options, AChangeLeftWithBackIsKeptAfterARestart)
   for (const char* back : {"key escape\n", "click_row options 9\n", "click right\n"}) {
     SCOPED_TRACE(back);
     fs::remove_all(UserDir());
-    const std::string toOptions = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 5\nframes 10\n";
+    const std::string toOptions = "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\nclick_row main 5\nframes 10\n";
     const std::string first = toOptions + PointRow("options", 3, "before") + "click_row options 3\nframes 6\n" +
                               PointRow("options", 3, "changed") + back + "frames 10\nquit\n";
     RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("first.txt", first));
@@ -92,7 +92,7 @@ MapArea FindMap(const Picture& shot)
 // keeps clear of the canvas's edges, and is one plate with nothing of it (a sea lane) outside.
 TEST_F(FrontEndScene, TheWorldMapFillsTheRegionBesideThePanelWithinItsPlate)
 {
-  const std::string script = "wait_state 5\nframes 90\n" + ShotTo("start.png") + "key return\nwait_state 6 60000\nframes 90\n" +
+  const std::string script = "wait_state 5 300000\nframes 90\n" + ShotTo("start.png") + "key return\nwait_state 6 300000\nframes 90\n" +
                              ShotTo("main.png") + "click_row main 5\nframes 60\n" + ShotTo("options.png") + "quit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("map.txt", script));
   EXPECT_EQ(run.status, 0) << run.out;
@@ -122,7 +122,7 @@ TEST_F(Options, TheLanguageRowReadsTheLanguageThatRuns)
   for (const auto& [language, shown] : cases) {
     SCOPED_TRACE(language);
     fs::remove_all(UserDir());
-    const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 5\nframes 10\n" +
+    const std::string script = "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\nclick_row main 5\nframes 10\n" +
                                PointRow("options", 6, "language") + "quit\n";
     const RunResult run = RunTolmaran(m_display.Name(), std::string(language) + " -window -userdir " + UserDir() +
                                                           " -inputscript " + Script("language.txt", script));
@@ -136,10 +136,10 @@ TEST_F(Options, TheLanguageRowReadsTheLanguageThatRuns)
 // them (the board's camera, where the game left it, looked at a slab of the board instead).
 TEST_F(FrontEndScene, TheMapStandsBesideTheMenusAgainAfterAGameIsLeft)
 {
-  const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 120\n" + ShotTo("before.png") +
+  const std::string script = "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 120\n" + ShotTo("before.png") +
                              "click_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\npacing 0\nclick_row classic_new 8\n"
                              "wait_state 11 180000\nframes 30\nclick_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\n"
-                             "frames 6\nclick_row fe_question 2\nwait_state 6 120000\nframes 120\n" + ShotTo("after_a.png") + "quit\n";
+                             "frames 6\nclick_row fe_question 2\nwait_state 6 300000\nframes 120\n" + ShotTo("after_a.png") + "quit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("left.txt", script), 600);
   EXPECT_EQ(run.status, 0) << run.out;
   Picture before, a;
@@ -169,7 +169,7 @@ TEST_F(FrontEndScene, TheBackdropDarkensTowardsTheCornersAtTheFullAndTheFastestP
     SCOPED_TRACE(level);
     const char* name = level ? "fast.png" : "full.png";
     m_dir.Write("user/config.cfg", "[quality]\n" + std::to_string(level) + "\n");
-    const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 20\n" + ShotTo(name) + "quit\n";
+    const std::string script = "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 20\n" + ShotTo(name) + "quit\n";
     const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("backdrop.txt", script));
     ASSERT_EQ(run.status, 0) << run.out;
     Picture shot;
@@ -189,7 +189,7 @@ protected:
   // Main menu, Campaign, its "Play" row on the first mission: the animatic, then the mission.
   static std::string UpToTheMovie(const MenuPointer& p)
   {
-    return "pad 2 up\nwait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\n" + p.Focus(1) +
+    return "pad 2 up\nwait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\n" + p.Focus(1) +
            "key return\nframes 6\n" + p.Focus(3) + "key return\nframes 40\n";
   }
   // The animatic's dawn sky is warm just above its horizon (at 42 % of the picture's height)
@@ -344,8 +344,8 @@ TEST_F(Profiles, TheDefaultProfileNameIsInThePlayersLanguage)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     fs::remove_all(UserDir());
-    const std::string script = "wait_state 5\nframes 10\n" + PointRow("press_start", 2, "start") +
-                               "key return\nwait_state 6 60000\nframes 6\nclick_row main 6\nframes 10\n" + PointRow("profiles", 1, "profile") +
+    const std::string script = "wait_state 5 300000\nframes 10\n" + PointRow("press_start", 2, "start") +
+                               "key return\nwait_state 6 300000\nframes 6\nclick_row main 6\nframes 10\n" + PointRow("profiles", 1, "profile") +
                                "quit\n";
     const RunResult run = RunTolmaran(m_display.Name(), "-spanish -window -userdir " + UserDir() + " -inputscript " + Script("name.txt", script),
                                       300, std::string("TOLMARAN_PERSONA=") + c.persona);

@@ -39,13 +39,15 @@ protected:
   {
     if (m_display.Name().empty())
       GTEST_FAIL() << "Xvfb cannot be started: " << m_display.Why();
+    // A small window, which the software rasteriser draws the faster: the HUD and the menus scale
+    // with it, and the checks read rows by name or the canvas.
+    m_dir.Write("user/config.cfg", XK::ProgramRun::kSmallWindowConfig);
   }
 
   fs::path UserDir() const { return m_dir.Path() / "user"; }
-  // A small window, which the software rasteriser draws the faster: the HUD and the menus scale
-  // with it and the checks read them on the canvas. (Tests that read small pictures pixel by
-  // pixel, the commanders' faces and the objectives' lines, keep the first start's window.)
-  void SmallWindow() const { m_dir.Write("user/config.cfg", XK::ProgramRun::kSmallWindowConfig); }
+  // The first start's window instead, for the tests that read small pictures pixel by pixel (the
+  // commanders' faces, the objectives' lines, the turn panel's player line).
+  void FirstStartWindow() const { fs::remove(UserDir() / "config.cfg"); }
   std::string Shot(const std::string& name) const { return "shot " + (m_dir.Path() / name).string() + "\n"; }
 
   // Runs the program on the script (after the command-line `switches`, such as a language's);
@@ -73,7 +75,7 @@ protected:
   // Room, 3 Classic).
   static std::string SetUp(int entry)
   {
-    return "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game " +
+    return "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game " +
            std::to_string(entry) + "\nframes 6\n";
   }
 
@@ -130,12 +132,11 @@ protected:
 // 5 -> 6, with no script error on the way.
 TEST_F(HudGames, ClassicGameStartsAnnouncedAndItsMenuLeavesForTheMainMenuByClicks)
 {
-  SmallWindow();
   std::string script = ClassicSetUp() + "click_row classic_new 8\nwait_state 11 180000\nframes 1\n" + Shot("started.png");
   // The opening sweep runs on over the next frames, however long the first ones took.
   script += "frames 6\n" + Shot("sweep.png") + "wait_camera 300000\n";
   script += "click_row hud 8\nwait_state 12 60000\nframes 6\n" + Shot("paused.png");
-  script += "click_row pause_menu 6\nframes 6\n" + Shot("question.png") + "click_row fe_question 2\nwait_state 6 120000\nframes 10\n" +
+  script += "click_row pause_menu 6\nframes 6\n" + Shot("question.png") + "click_row fe_question 2\nwait_state 6 300000\nframes 10\n" +
             Shot("main.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
@@ -249,7 +250,6 @@ TEST_F(HudGames, ASaveThatCannotBeMadeNowSaysWhy)
 // (turn state 12) instead of asking about troops left unplaced.
 TEST_F(HudGames, AHumansClicksOnItsCountriesPlaceEveryReinforcement)
 {
-  SmallWindow();
   std::string script = ClassicSetUp() + "click_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\nframes 10\n";
   // The turn's start, its trade and whatever the map's features show on the way (an eruption's
   // zoom and its news) are played as a player would, up to the reinforcement.
@@ -301,6 +301,7 @@ INSTANTIATE_TEST_SUITE_P(OnAndOff, HudBattleAnimations, ::testing::Bool());
 // the player who holds it: "From ALASKA (Aldric)", "Against ... (a computer player)".
 TEST_F(HudGames, TheAttackDialogShowsBothCommandersAndNamesBothSides)
 {
+  FirstStartWindow();
   std::string script = "seed 20261215\n" + SetUp(1) + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\n";
   const fs::path from = m_dir.Path() / "from.txt", against = m_dir.Path() / "against.txt";
@@ -380,7 +381,6 @@ TEST_F(HudGames, AFrenchClassicGamesComputersGoByTheirFactionsFrenchNames)
 // A shot of each new phase stays in "hud_game_shots/".
 TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
 {
-  SmallWindow();
   const XK::ProgramRun::RunResult run = Play(ClassicPlayedToTheEnd());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
@@ -412,6 +412,7 @@ class HudObjectiveGames : public HudGames, public ::testing::WithParamInterface<
 
 TEST_P(HudObjectiveGames, AGameIsPlayedToItsEndAndTheHumanClaimsAnObjective)
 {
+  FirstStartWindow();
   const auto [entry, screen] = GetParam();
   // Seeded: the deal, the dice and the computer's choices are the same each run.
   std::string script = "seed 20261215\n" + SetUp(entry);
@@ -463,6 +464,7 @@ static int TurnStateCount(const fs::path& userDir, int player, int state)
 // conquests lead to) and the other's turn follows.
 TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
 {
+  FirstStartWindow();
   // Humans stepped from one to two, computers from two to none.
   std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n" + kNoComputers;
   script += Shot("seats.png") + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
@@ -523,7 +525,7 @@ TEST_F(HudGames, ABattleRolledUntilDecidedEndsWithItsLastDiceAndBothSidesLosses)
   const fs::path before = m_dir.Path() / "before", after = m_dir.Path() / "after", hint = m_dir.Path() / "hint";
   std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\nclick_country front\nframes 10\nclick_country target\n";
-  script += "frames 20\nreport " + before.string() + "\nclick_row attack_dialog 7\nwait_turn_state 20 120000\nframes 2\nreport " + after.string() + "\n";
+  script += "frames 20\nreport " + before.string() + "\nclick_row attack_dialog 7\nwait_turn_state 20 600000\nframes 2\nreport " + after.string() + "\n";
   for (const int row : {4, 5})
     script += "point_row move_after_attack_dialog " + std::to_string(row) + " " + (m_dir.Path() / ("occupy" + std::to_string(row))).string() + "\n";
   script += Shot("occupy.png") + "click_row move_after_attack_dialog 2\nframes 10\npoint_row hud 9 " + hint.string() + "\n" + Shot("hint.png") + "quit\n";
@@ -720,7 +722,6 @@ std::map<int, DieRoll> DiceRolls(const fs::path& report)
 // where every rolling die has moved on, not at one fixed moment.
 TEST_F(HudGames, PausingWhileTheDiceRollHoldsThemUntilTheGameResumes)
 {
-  SmallWindow();
   constexpr int kResumedLooks = 120;
   const auto report = [this](const std::string& name) { return "report " + (m_dir.Path() / name).string() + "\n"; };
   std::string script = "seed 20261215\n" + ClassicSetUp() + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";

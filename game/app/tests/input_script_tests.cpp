@@ -230,6 +230,41 @@ TEST(InputScript, PointRowWritesTheRowsReportOnceItShows)
   EXPECT_NE(script.Failure().find("line 2: row 2 of \"hud\" not shown"), std::string::npos) << script.Failure();
 }
 
+// point_country writes the country's pixel once the camera has stood still for ten frames with no
+// flight pending: a camera that waits a moment before it frames an attack's choice stands still
+// meanwhile, and the pixel would be stale once it flies.
+TEST(InputScript, PointCountryWaitsForACameraWithNoFlightPending)
+{
+  XK::Test::TempDir dir;
+  const std::string file = (dir.Path() / "point").string();
+  std::vector<InputScriptCommand> commands;
+  std::string error;
+  ASSERT_TRUE(xk_InputScript_Parse("point_country 1 4 " + file + "\n", &commands, &error)) << error;
+
+  bool pending = true;
+  CInputScript::Host host;
+  host.appState = [] { return 11; };
+  host.milliseconds = [] { return 0u; };
+  host.cameraPosition = [] { return std::array<float, 3>{1.0f, 9.0f, 3.0f}; };
+  host.cameraFlightPending = [&pending] { return pending; };
+  host.countryPoint = [](int, int, int* x, int* y) {
+    *x = 133;
+    *y = 609;
+    return true;
+  };
+  CScriptedDevices devices(std::make_unique<XK::NullDevices>());
+  CInputScript script(commands, &devices, host);
+  for (int frame = 0; frame < 20; ++frame)
+    ASSERT_TRUE(script.Step()) << script.Failure();
+  EXPECT_FALSE(std::filesystem::exists(file)) << "pointed while a flight was pending";
+  pending = false;
+  int frames = 0;
+  for (; !script.IsFinished() && frames < 20; ++frames)
+    ASSERT_TRUE(script.Step()) << script.Failure();
+  EXPECT_GE(frames, 10) << "pointed before the camera had stood still for ten frames";
+  EXPECT_EQ(dir.Read("point"), "1 4 133 609\n");
+}
+
 // watch writes a line at the end of every frame from its own on, whole, with the frames stepped
 // since, where the game read the pointer in that frame (-1 -1 before the input runs) and the
 // camera's height; a file that cannot be written fails the script, naming it.

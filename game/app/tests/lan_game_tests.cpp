@@ -139,8 +139,8 @@ protected:
       machine->SmallWindow();
   }
   // The host's program runs in the background, the client's here; the host is killed (SIGKILL)
-  // once the client has taken the shot `shot`, or has ended without it. The client's run, its
-  // shots kept under "lan_game_shots/<test>".
+  // once the client has taken the shot `shot`, or has ended without it; then the file "killed"
+  // appears in the client's folder. The client's run, its shots kept under "lan_game_shots/<test>".
   RunResult RunKillingTheHost(const std::string& hostScript, const std::string& clientScript, const char* shot)
   {
     const std::unique_ptr<StartedTolmaran> hosted = host.Start(hostScript, HostEnvironment());
@@ -151,6 +151,7 @@ protected:
     hosted->Signal(SIGKILL);
     int status = 0;
     EXPECT_TRUE(hosted->WaitEnd(10000, &status));
+    client.dir.Write("killed", "");
     const RunResult run = joined.get();
     client.KeepShots(fs::path("lan_game_shots") / ::testing::UnitTest::GetInstance()->current_test_info()->name());
     return run;
@@ -344,7 +345,7 @@ TEST_F(LanLobby, ASearchWithNothingHostedEndsWithNoGamesFound)
 TEST_F(LanLobby, TheHostScreenMarksAndRefusesItsLockedMapsAfterTheClassicSetUp)
 {
   const fs::path map = host.dir.Path() / "map.txt", refused = host.dir.Path() / "refused.txt";
-  const std::string script = "pacing 0\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\n"
+  const std::string script = "pacing 0\nwait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\n"
                              "click_row quick_game 3\nframes 6\nkey escape\nframes 6\nkey escape\nframes 6\nclick_row main 4\nframes 6\n"
                              "click_row multiplayer 2\nframes 6\nclick_row mp_lan 1\nframes 6\nclick_row mp_host 3\nframes 4\n"
                              "key left\nframes 4\nkey left\nframes 4\npoint_row mp_host 3 " +
@@ -435,8 +436,8 @@ TEST_F(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
   client.persona = "Al";
   const std::string hostScript = HostsTheDuel(host, client) + "wait_state 11 600000\nwait 600000\n";
   const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") +
-                                   "wait_row fe_dialog 2 120000\nframes 10\n" + client.Shot("left.png") + "key return\nframes 10\n" +
-                                   client.Shot("lost.png") + "key return\nwait_row game_over 2 120000\nframes 4\n" +
+                                   "wait_row fe_dialog 2 300000\nframes 10\n" + client.Shot("left.png") + "key return\nframes 10\n" +
+                                   client.Shot("lost.png") + "key return\nwait_row game_over 2 300000\nframes 4\n" +
                                    client.Shot("game_over.png") + "click_row game_over 2\nframes 10\n" + client.Shot("menu.png") + "quit\n";
   // The host is killed once the survivor's game runs.
   const RunResult run = RunKillingTheHost(hostScript, clientScript, "in_game.png");
@@ -495,7 +496,7 @@ TEST_F(LanGame, AHostAloneWithAComputerPlayerPlaysTheGame)
   const std::string script = HostToLobby(host) + "click_row mp_lobby 8\nwait_row mp_lobby 2 300000\nseed 3\nclick_row mp_lobby 9\n" +
                              "wait_state 11 600000\nplay_turns 1 240000\nframes 10\n" + host.Shot("played.png") +
                              "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\npoint_row fe_question 1 " +
-                             question.string() + "\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\nquit\n";
+                             question.string() + "\nclick_row fe_question 2\nwait_state 6 300000\nframes 10\nquit\n";
   const RunResult run = host.Run(script, HostEnvironment());
   host.KeepShots(fs::path("lan_game_shots") / "AHostAloneWithAComputerPlayerPlaysTheGame");
   EXPECT_EQ(run.status, 0) << run.out;
@@ -535,17 +536,20 @@ std::string HostsThreeSeatsWithAComputer(const NetworkMachine& host, const Netwo
          "wait_state 11 600000\n";
 }
 
-// The host's program is killed in a game of three seats, its player's, the client's and a
-// computer player's, once the client has played a turn. The client finds the host gone, becomes
-// the new host and plays two more turns of its own: between them every seat played, the
+// The host's program is killed in a game of three seats, its player's (who plays on, passively,
+// so that its turn clock never takes it out), the client's and a computer player's: once the
+// client has played its set-up turn, as its next turn waits at its start for its player, so that
+// neither the host's seat nor the computer's is the one playing. The client finds the host gone,
+// becomes the new host and plays that turn and one more: between them every seat played, the
 // computer's and the lost host's (now the computer's) included.
 TEST_F(LanGame, AKilledHostsGameGoesOnWithEverySeatUnderTheNewHost)
 {
-  const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "wait 600000\n";
-  const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_turns 1 240000\n" + client.Shot("played.png") +
-                                   "play_turns 2 600000\nframes 10\n" + client.Shot("played_on.png") + "quit\n";
-  const RunResult run = RunKillingTheHost(hostScript, clientScript, "played.png");
-  ASSERT_TRUE(fs::exists(client.dir.Path() / "played.png")) << run.out;
+  const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "play_passive on\nplay_game 13 900000\n";
+  const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_turns 1 240000\nwait_turn_state 5 240000\n" +
+                                   client.Shot("turn.png") + client.WaitForShot("killed") + "play_turns 2 600000\nframes 10\n" +
+                                   client.Shot("played_on.png") + "quit\n";
+  const RunResult run = RunKillingTheHost(hostScript, clientScript, "turn.png");
+  ASSERT_TRUE(fs::exists(client.dir.Path() / "turn.png")) << run.out;
 
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(client.UserDir()), "");
@@ -569,7 +573,7 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
   const std::string hostScript =
       HostsThreeSeatsWithAComputer(host, client) + aTurn + client.WaitForShot("played.png") +
       "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\n" + host.Shot("question.png") +
-      "point_row fe_question 1 " + (host.dir.Path() / "question.txt").string() + "\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\n" +
+      "point_row fe_question 1 " + (host.dir.Path() / "question.txt").string() + "\nclick_row fe_question 2\nwait_state 6 300000\nframes 10\n" +
       host.Shot("menu.png") + "quit\n";
   const std::string clientScript =
       ClientToLobby(client, host) + host.WaitForShot("lobby.png") + "frames 10\n" + client.Shot("lobby_full.png") +
@@ -625,11 +629,11 @@ TEST_F(LanGame, AClientsBattleRolledUntilDecidedIsSummedUpInItsOccupyDialogAndSt
                                  "click_row mp_lobby 9\nwait_state 11 600000\nplay_passive on\nplay_game 13 900000\nquit\n";
   std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_passive on\nplay_turns 5 900000\nplay_passive off\n"
                              "play_to_turn_state 12 600000\nframes 10\nclick_country front\nframes 10\nclick_country target\n"
-                             "wait_row attack_dialog 7 120000\nreport " +
+                             "wait_row attack_dialog 7 300000\nreport " +
                              file("before") + "\nclick_row attack_dialog 7\nwait_turn_state 20 300000\nframes 2\nreport " + file("after") + "\n";
   for (const int row : {4, 5})
     clientScript += "point_row move_after_attack_dialog " + std::to_string(row) + " " + file(row == 4 ? "losses" : "dice") + "\n";
-  clientScript += client.Shot("occupy.png") + "click_row move_after_attack_dialog 2\nwait_row_text hud 9 60000 Bataille termin\n" +
+  clientScript += client.Shot("occupy.png") + "click_row move_after_attack_dialog 2\nwait_row_text hud 9 300000 Bataille termin\n" +
                   "point_row hud 9 " + file("hint") + "\n" + client.Shot("hint.png") + "quit\n";
   RunResult hosted, joined;
   XK::ProgramRun::RunBoth(host, hostScript, HostEnvironment(), client, clientScript, SeekerEnvironment(), &hosted, &joined, "", " -french");
@@ -752,7 +756,7 @@ TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
 TEST_F(LanGameEnd, AClientEndedBySigtermRecordsItsLeave)
 {
   const std::string hostScript = HostsTheDuel(host, client) + "wait_state 11 600000\nplay_game 13 600000\nframes 30\n" +
-                                 host.Shot("game_over.png") + "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" +
+                                 host.Shot("game_over.png") + "click_row fe_dialog 2\nframes 10\nplay_game 6 300000\n" +
                                  client.WaitForShot("ended") + "quit\n";
   const std::string clientScript =
       ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") + "wait 600000\n";

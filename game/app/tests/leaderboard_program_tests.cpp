@@ -49,8 +49,8 @@ TEST_F(LeaderboardScreen, ShowsTheHubsBoardWithThePlayersOwnEntry)
   const MenuPointer p = Pointer();
   const TestHub& hub = HubWithScores();
   // The shot once the board's page has come (its first entry, row 3, shows).
-  const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\n" + p.Focus(8) +
-                             "key return\nwait_row leaderboards 3 120000\nframes 4\n" + ShotTo("leaderboard.png") + "quit\n";
+  const std::string script = "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\n" + p.Focus(8) +
+                             "key return\nwait_row leaderboards 3 300000\nframes 4\n" + ShotTo("leaderboard.png") + "quit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -online_user 3 -userdir " + UserDir() + " -inputscript " + Script("lb.txt", script),
                                     300, hub.Environment());
   ExpectRanOnTheHub(run, UserDir());

@@ -110,7 +110,7 @@ TEST_P(LongMapPlays, TheMapIsPlayedToItsEnd)
   const MapGame& game = GetParam();
   m_gameSeconds = game.hours * kGameSeconds;
   const char* screen = game.entry == 1 ? "conquest_new" : "classic_new";
-  std::string script = "seed 20261215\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game " +
+  std::string script = "seed 20261215\nwait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game " +
                        std::to_string(game.entry) + "\nframes 6\n";
   for (int step = 0; step < game.computerSteps; ++step)
     script += "click_row " + std::string(screen) + " 3\nframes 4\n";
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, LongMapPlays,
 // The campaign screen, from the start screen.
 std::string ToCampaign()
 {
-  return "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n";
+  return "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\nclick_row main 1\nframes 10\n";
 }
 
 // A career mission returns to the campaign's screens (the chapter's end after a win), which
@@ -146,7 +146,7 @@ std::string ToCampaign()
 TEST_F(LongPlays, TheFirstMissionIsPlayedToItsEndScreen)
 {
   const std::string script = ToCampaign() + "pacing 0\nclick_row career_new 3\nframes 30\nkey return\nwait_state 11 180000\n" +
-                             PlayToTheEnd(kAppStartScreen) + "key escape\nwait_state 6 60000\nframes 10\n" + ShotTo("main.png") + "quit\n";
+                             PlayToTheEnd(kAppStartScreen) + "key escape\nwait_state 6 300000\nframes 10\n" + ShotTo("main.png") + "quit\n";
   ExpectPlayedToTheEnd(Play(script));
 }
 

@@ -7,6 +7,7 @@
 #include "game/app/tests/network_program_run.h"
 #include "game/app/tests/program_hub.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -31,14 +32,16 @@ protected:
     return machine.Run(script, hub->Environment(),
                        " -online_user " + std::to_string(user) + arguments);
   }
-  // The id (decimal) of the first lobby the hub lists, once one has game data; "" when none
-  // came within `seconds`.
-  std::string WaitForLobby(int seconds) const
+  // The id (decimal) of the first lobby the hub lists, once one has game data; "" when none came
+  // before `hostEnded` or within the host's own run limit (the host may take minutes to reach
+  // its lobby on a loaded machine).
+  std::string WaitForLobby(const std::atomic<bool>& hostEnded) const
   {
     const fs::path dir = hubDir.Path();
     const std::string command = std::string(XK_HUB_PROGRAM) + " control lobbies --port-file '" + (dir / "port").string() +
                                 "' --data-dir '" + (dir / "data").string() + "' 2>&1";
-    for (int i = 0; i < seconds * 2; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(host.seconds);
+    while (!hostEnded && std::chrono::steady_clock::now() < end) {
       std::string out;
       if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[512];
@@ -100,18 +103,27 @@ TEST_F(OnlineGame, AGameHostedOnlineIsFoundAndJoined)
 TEST_F(OnlineGame, AProgramStartedWithTheLobbyOnItsCommandLineJoinsIt)
 {
   RunResult hosted, joined;
-  // The other program starts once the hub lists the lobby; each stays until the other has taken
-  // its lobby shot.
-  RunSideBySide([&] { return Run(host, 1, OnlineHostToLobby(host, client)); },
-                [&] {
-                  const std::string lobby = WaitForLobby(120);
-                  EXPECT_NE(lobby, "") << "the host made no lobby";
-                  const std::string script = std::string("pacing 0\nwait_state 5\n") + kSecondSeatTaken + client.Shot("lobby.png") +
-                                             host.WaitForShot("lobby.png") + "quit\n";
-                  return Run(client, 2, script, lobby.empty() ? "" : " +connect_lobby " + lobby);
-                },
-                &hosted, &joined);
+  std::atomic<bool> hostEnded = false;
+  std::string lobby;
+  // The other program starts once the hub lists the lobby, and only then; each stays until the
+  // other has taken its lobby shot.
+  RunSideBySide(
+      [&] {
+        const RunResult run = Run(host, 1, OnlineHostToLobby(host, client));
+        hostEnded = true;
+        return run;
+      },
+      [&] {
+        lobby = WaitForLobby(hostEnded);
+        if (lobby.empty())
+          return RunResult{};
+        const std::string script = std::string("pacing 0\nwait_state 5 300000\n") + kSecondSeatTaken + client.Shot("lobby.png") +
+                                   host.WaitForShot("lobby.png") + "quit\n";
+        return Run(client, 2, script, " +connect_lobby " + lobby);
+      },
+      &hosted, &joined);
   KeepShots();
+  ASSERT_NE(lobby, "") << "the hub listed no lobby of the host's while the host ran\n" << hosted.out;
   ExpectBothInTheLobby(hosted, joined);
 }
 

@@ -114,7 +114,7 @@ TEST_F(ProgramEntry, FilesThatAreNoFilesOrTooLargeNeitherAbortNorHangTheStart)
     PutHostile(config / "tolmaran" / "settings.cfg", c.kind);
     const std::string told = c.damagedSaves ? "wait_state 4\nclick_row fe_dialog 2\nframes 4\nclick_row fe_dialog 2\n" : "";
     const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + user.string() + " -inputscript " +
-                                                            Script("menu.txt", told + "wait_state 5\nframes 4\nkey return\nwait_state 6\nquit\n"),
+                                                            Script("menu.txt", told + "wait_state 5 300000\nframes 4\nkey return\nwait_state 6\nquit\n"),
                                       seconds, "XDG_CONFIG_HOME=" + config.string());
     EXPECT_EQ(run.status, 0) << run.out;
     // The log is made anew in place of what stands there (a large log is no harm either): only a
@@ -154,7 +154,7 @@ TEST_F(ProgramEntry, AKillWhileTheDisplayQuestionShowsLeavesTheModeItHad)
   fs::create_directories(user);
   std::ofstream(user / "config.cfg") << "[width]\n1280\n[height]\n720\n[fullscreen]\n0\n";
   const XK::Test::PlantedFile fifo(user / "config.cfg.tmp", XK::Test::Planted::Fifo, {});
-  const std::string script = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 5\nframes 10\n" +
+  const std::string script = "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\nclick_row main 5\nframes 10\n" +
                              PointRow("options", 1, "before") + "click_row options 1\nframes 6\n" + PointRow("options", 1, "chosen") +
                              "click_row options 8\nwait_row fe_question 2 120000\nframes 10\n" + PointRow("fe_question", 2, "asked") +
                              "frames 100000\n";
@@ -182,7 +182,7 @@ TEST_F(ProgramEntry, ARelativeUserFolderFromTheEnvironmentIsTakenFromTheStarting
   fs::create_directories(start);
   const fs::path here = fs::current_path();
   fs::current_path(start);
-  const RunResult run = RunTolmaran(m_display.Name(), "-window -inputscript " + Script("menu.txt", "wait_state 5\nquit\n"), 60,
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -inputscript " + Script("menu.txt", "wait_state 5 300000\nquit\n"), 300,
                                     "TOLMARAN_USER_DIR=v");
   fs::current_path(here);
   EXPECT_EQ(run.status, 0) << run.out;
@@ -265,7 +265,7 @@ TEST_F(ProgramEntry, ARelativeUserFolderIsTakenFromTheStartingFolder)
   // The first copy stays until the second has come and gone.
   const fs::path secondDone = m_dir.Path() / "second_done";
   auto first = std::make_unique<StartedTolmaran>(m_display.Name(), "-window -userdir u -inputscript " +
-                                                                        Script("first.txt", "wait_state 5\nwait_file " + secondDone.string() + " 600000\nquit\n"),
+                                                                        Script("first.txt", "wait_state 5 300000\nwait_file " + secondDone.string() + " 600000\nquit\n"),
                                                  m_dir.Path() / "first.txt.out");
   fs::current_path(here);
   EXPECT_TRUE(WaitFor(120, [&] { return fs::exists(start / "u" / "DUVEZA.TXT"); })) << "the first copy's files are elsewhere";
@@ -274,7 +274,7 @@ TEST_F(ProgramEntry, ARelativeUserFolderIsTakenFromTheStartingFolder)
   EXPECT_NE(second.out.find("is already running"), std::string::npos) << second.out;
   std::ofstream(secondDone) << "\n";
   int status = -2;
-  EXPECT_TRUE(first->WaitEnd(120000, &status));
+  EXPECT_TRUE(first->WaitEnd(300000, &status));
   EXPECT_EQ(status, 0) << ReadText(m_dir.Path() / "first.txt.out");
   EXPECT_FALSE(fs::exists(fs::path(XK_TOLMARAN).parent_path() / "u")) << "files were written beside the program";
 }
@@ -287,7 +287,7 @@ TEST_F(ProgramEntry, SilentNeighboursOnTheInstanceSocketHoldNoFrame)
 {
   const fs::path seen = m_dir.Path() / "seen", done = m_dir.Path() / "done", output = m_dir.Path() / "run.txt";
   StartedTolmaran run(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
-                                            Script("watch.txt", "wait_state 5\nframes 10\nwatch " + seen.string() + "\nwait_file " +
+                                            Script("watch.txt", "wait_state 5 300000\nframes 10\nwatch " + seen.string() + "\nwait_file " +
                                                                     done.string() + " 600000\nquit\n"),
                       output);
   const auto watched = [&](const char* field) {

@@ -276,13 +276,13 @@ struct Picture {
     return At(int((width - 1280.0 * scale) / 2.0 + x * scale), int(height - (720.0 - y) * scale));
   }
   // Whether a window pixel lies under the HUD, with a little air: the turn panel at the window's
-  // top right corner (344 x 370 canvas units), the hint line at its foot (820 wide, 80 high).
+  // top right corner (344 x 370 canvas units), the hint line at its foot (1020 wide, 80 high).
   bool UnderHud(int x, int y) const
   {
     const double scale = std::min(double(width) / 1280.0, double(height) / 720.0);
     const double fromRight = (width - x) / scale, fromFoot = (height - y) / scale;
     const double across = (x - (width - 1280.0 * scale) / 2.0) / scale;
-    return (fromRight <= 350.0 && y / scale <= 370.0) || (fromFoot <= 80.0 && across >= 230.0 && across <= 1050.0);
+    return (fromRight <= 350.0 && y / scale <= 370.0) || (fromFoot <= 80.0 && across >= 130.0 && across <= 1150.0);
   }
 };
 

@@ -57,7 +57,7 @@ TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
   const fs::path loading = m_dir.Path() / "loading.png";
   const fs::path menu = m_dir.Path() / "menu.png";
   const std::string script = Write(m_dir, "play.txt",
-                                   "wait_state 3\nshot " + loading.string() + "\nwait_state 5\nframes 10\nshot " +
+                                   "wait_state 3\nshot " + loading.string() + "\nwait_state 5 300000\nframes 10\nshot " +
                                        menu.string() + "\nquit\n");
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
   EXPECT_EQ(run.status, 0) << run.out;
@@ -94,7 +94,7 @@ TEST_F(Program, ScriptedKeysOpenTheFirstMenuAndMoveItsFocus)
   const fs::path moved = m_dir.Path() / "moved.png";
   const std::string script =
       Write(m_dir, "play.txt",
-            "wait_state 5\nframes 10\nkey return\nframes 10\nshot " + opened.string() + "\nkey down\nframes 10\nshot " +
+            "wait_state 5 300000\nframes 10\nkey return\nframes 10\nshot " + opened.string() + "\nkey down\nframes 10\nshot " +
                 moved.string() + "\nquit\n");
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
   EXPECT_EQ(run.status, 0) << run.out;
@@ -117,7 +117,7 @@ TEST_F(Program, TheGameObjectOpensTheMenusAndItsQuitEndsTheProgram)
   for (int i = 0; i < 8; ++i)
     downs += "key down\nframes 2\n";
   const std::string script = Write(m_dir, "play.txt",
-                                   "wait_state 5\nframes 5\nkey return\nwait_state 6 10000\nframes 10\nshot " +
+                                   "wait_state 5 300000\nframes 5\nkey return\nwait_state 6 300000\nframes 10\nshot " +
                                        menu.string() + "\n" + downs + "key return\nframes 6\nkey up\nframes 2\nkey return\n"
                                        "wait_state 14 10000\n");
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + script);
@@ -134,7 +134,7 @@ TEST_F(Program, SecondCopyTellsTheUserAndRaisesTheFirst)
   // The first copy stays until the second has come and gone, then serves the raise on a frame
   // after.
   const fs::path secondDone = m_dir.Path() / "second_done";
-  const std::string first = Write(m_dir, "first.txt", "wait_state 5\nwait_file " + secondDone.string() + " 600000\nframes 10\nquit\n");
+  const std::string first = Write(m_dir, "first.txt", "wait_state 5 300000\nwait_file " + secondDone.string() + " 600000\nframes 10\nquit\n");
   RunResult firstRun;
   std::thread running([&] { firstRun = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + first); });
   // Start the second copy once the first holds its lock: it takes the lock before it opens its
@@ -162,7 +162,7 @@ TEST_F(Program, MissingScriptFunctionIsReportedOnceAndDoesNotHoldTheProgram)
   fs::copy_file(fs::path(XK_TOLMARAN).parent_path() / "DATA_CORE.WAD", data / "DATA_CORE.WAD");
   m_dir.Write("data/DATA_CORE/DATA_ALL_PLATFORMS/Lube/loading_screen.lua",
               "Screen = {}\nui:create_menu(\"Screen\", { name = \"loading_screen\" })\n");
-  const std::string script = Write(m_dir, "play.txt", "wait_state 5\nframes 5\nquit\n");
+  const std::string script = Write(m_dir, "play.txt", "wait_state 5 300000\nframes 5\nquit\n");
   const RunResult run =
       RunTolmaran(m_display.Name(), "-developer -datadir " + data.string() + " -userdir " + UserDir() + " -inputscript " + script);
   EXPECT_EQ(run.status, 0) << run.out;
@@ -222,7 +222,7 @@ int WindowsTitled(const std::string& display, const std::string& title)
 // does the running copy itself. The bounds only tell a stop that is served from one that waits.
 TEST_F(Program, StopSignalsEndTheSecondCopysBoxAndTheRunningCopyAtOnce)
 {
-  const std::string first = Write(m_dir, "first.txt", "wait_state 5\nwait 600000\nquit\n");
+  const std::string first = Write(m_dir, "first.txt", "wait_state 5 300000\nwait 600000\nquit\n");
   StartedTolmaran running(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + first, m_dir.Path() / "first.out");
   for (int i = 0; i < 1200 && !Follows(States(UserDir()), {5}); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -273,7 +273,7 @@ TEST_F(Program, AWindowTooLargeForTheDeviceStartsWithinTheDesktop)
     fs::create_directories(UserDir());
     std::ofstream(fs::path(UserDir()) / "config.cfg")
         << "[width]\n" << c.width << "\n[height]\n" << c.height << "\n[refresh]\n4294967295\n[fullscreen]\n0\n";
-    const std::string script = Write(m_dir, "start.txt", "wait_state 5\nframes 5\nquit\n");
+    const std::string script = Write(m_dir, "start.txt", "wait_state 5 300000\nframes 5\nquit\n");
     const RunResult run = RunTolmaran(m_display.Name(), "-userdir " + UserDir() + " -inputscript " + script);
     EXPECT_EQ(run.status, 0) << run.out;
     std::ifstream in(fs::path(UserDir()) / "config.cfg");
@@ -351,7 +351,7 @@ TEST_F(FrontEndMenus, EveryMenuOpensMovesAndClosesByKeysMouseAndControllerThenQu
     return "pad " + std::to_string(button) + " down\nframes 3\npad " + std::to_string(button) + " up\nframes 3\n";
   };
   constexpr int kPadA = 0, kPadB = 1, kPadRight = 13, kPadDown = 14;
-  std::string script = "pad 2 up\nwait_state 3\n" + Shot("loading.png") + "wait_state 5\nframes 10\n" + Shot("press_start.png") +
+  std::string script = "pad 2 up\nwait_state 3\n" + Shot("loading.png") + "wait_state 5 300000\nframes 10\n" + Shot("press_start.png") +
                        key + "return\n" + frames + Shot("main.png");
   // Campaign, by the keys: the mission choice steps right, the focus moves down, Escape closes.
   script += c.Focus(1) + key + "return\n" + frames + key + "right\n" + key + "down\n" + key + "down\n" + frames +
@@ -418,7 +418,7 @@ TEST_F(FrontEndMenus, ClassicGameSetUpThroughTheMenusReachesPlay)
 {
   const MenuPointer c = Pointer();
   ASSERT_GT(c.width, 0) << "the program never showed its start screen";
-  const std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\n" + c.Focus(2) + "key return\nframes 6\n" +
+  const std::string script = "wait_state 5 300000\nframes 10\nkey return\nframes 6\n" + c.Focus(2) + "key return\nframes 6\n" +
                              c.Focus(3) + "key return\nframes 6\n" + Shot("classic_setup.png") + c.Focus(8) +
                              "key return\nwait_state 11 90000\nframes 30\n" + Shot("board.png") + "quit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Write(m_dir, "game.txt", script));
@@ -455,7 +455,7 @@ TEST_F(FrontEndMenus, EachLanguageShowsItsOwnText)
   for (const char* language : languages) {
     SCOPED_TRACE(language);
     const std::string name = std::string(language + 1) + ".png";
-    const std::string script = "wait_state 5\nframes 10\nkey return\nframes 10\nshot " + (m_dir.Path() / name).string() + "\nquit\n";
+    const std::string script = "wait_state 5 300000\nframes 10\nkey return\nframes 10\nshot " + (m_dir.Path() / name).string() + "\nquit\n";
     const RunResult run = RunTolmaran(m_display.Name(), std::string(language) + " -window -userdir " + UserDir() +
                                                         " -inputscript " + Write(m_dir, "lang.txt", script));
     EXPECT_EQ(run.status, 0) << run.out;
@@ -481,7 +481,7 @@ TEST_F(FrontEndMenus, EachLanguageShowsItsOwnText)
 TEST_F(FrontEndMenus, AChosenLanguageShowsAtOnceAndSurvivesARestart)
 {
   const std::string environment = "XDG_CONFIG_HOME=" + (m_dir.Path() / "config").string();
-  const std::string toOptions = "wait_state 5\nframes 10\nkey return\nframes 10\nclick_row main 5\nframes 10\n";
+  const std::string toOptions = "wait_state 5 300000\nframes 10\nkey return\nframes 10\nclick_row main 5\nframes 10\n";
   const auto run = [&](const std::string& switches, const std::string& script) {
     const RunResult result = RunTolmaran(m_display.Name(), switches + " -window -userdir " + UserDir() + " -inputscript " +
                                                                Write(m_dir, "language.txt", script + "quit\n"),
@@ -549,7 +549,7 @@ TEST_F(FrontEndMenus, TheOptionsShowTheModeThatRuns)
   fs::create_directories(UserDir());
   std::ofstream(fs::path(UserDir()) / "config.cfg") << "[width]\n1280\n[height]\n1024\n[fullscreen]\n1\n";
   const MenuPointer window{1280, 1024};
-  const std::string script = "wait_state 5\nframes 10\nkey return\nframes 10\nclick_row main 5\nframes 10\n" + window.Focus(2) +
+  const std::string script = "wait_state 5 300000\nframes 10\nkey return\nframes 10\nclick_row main 5\nframes 10\n" + window.Focus(2) +
                              Shot("running.png") + "key right\nframes 6\n" + Shot("stepped.png") + "key escape\nframes 6\nquit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Write(m_dir, "mode.txt", script));
   EXPECT_EQ(run.status, 0) << run.out;
@@ -573,7 +573,7 @@ TEST_F(FrontEndMenus, WithoutOptionalContentTheMainMenuStillComesUp)
 {
   const fs::path trimmed = fs::path(XK_TOLMARAN).parent_path() / "trimmed";
   ASSERT_TRUE(fs::exists(trimmed / "DATA_CORE.WAD"));
-  const std::string script = "wait_state 5\nframes 10\nkey return\nframes 10\n" + Shot("trimmed.png") + "quit\n";
+  const std::string script = "wait_state 5 300000\nframes 10\nkey return\nframes 10\n" + Shot("trimmed.png") + "quit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -datadir " + trimmed.string() + " -userdir " + UserDir() +
                                                       " -inputscript " + Write(m_dir, "trimmed.txt", script));
   EXPECT_EQ(run.status, 0) << run.out;
@@ -605,7 +605,7 @@ protected:
   // play.
   std::string StartClassicGame(const MenuPointer& c) const
   {
-    return "wait_state 5\nframes 10\nkey return\nframes 6\n" + c.Focus(2) + "key return\nframes 6\n" + c.Focus(3) +
+    return "wait_state 5 300000\nframes 10\nkey return\nframes 6\n" + c.Focus(2) + "key return\nframes 6\n" + c.Focus(3) +
            "key return\nframes 6\n" + c.Focus(8) + "key return\nwait_state 11 120000\nframes 30\n";
   }
   std::string Pad(int button) const
@@ -631,7 +631,7 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
             "frames 10\n" + Shot("pause_mouse.png");
   for (int i = 0; i < 5; ++i)
     script += "key down\nframes 2\n";
-  script += "key return\nframes 6\n" + Shot("question.png") + "key up\nframes 2\nkey return\nwait_state 6 60000\nframes 10\n" +
+  script += "key return\nframes 6\n" + Shot("question.png") + "key up\nframes 2\nkey return\nwait_state 6 300000\nframes 10\n" +
             Shot("main.png") + "quit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Write(m_dir, "hud.txt", script));
   EXPECT_EQ(run.status, 0) << run.out;

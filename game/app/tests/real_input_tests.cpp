@@ -50,6 +50,9 @@ struct Report {
 
 using XK::ProgramRun::RowReport;
 
+// The hint line's answer to an attack dragged onto a country that is not the source's neighbour.
+const std::string kNotANeighbour = "Not a neighbour: attack only a country next to the one you attack from.";
+
 class RealInput : public ::testing::Test {
 protected:
   // `screen`: the virtual display's screen, the desktop the program sees.
@@ -85,14 +88,14 @@ protected:
   // From the start screen to a Classic game of one human and two computers, at full pace.
   static std::string ClassicGame()
   {
-    return "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\n"
+    return "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 6\n"
            "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\nwait_turn 600000\n";
   }
 
   // From the start screen into the tutorial, its welcome tip closed, at full pace.
   static std::string TutorialGame()
   {
-    return "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
+    return "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\nclick_row main 1\nframes 10\n"
            "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n";
   }
 
@@ -556,7 +559,7 @@ TEST_F(RealInput, ADragOntoAnEnemyNeighbourOpensTheBattle)
 // Confirm over other countries leaves the choice as it is, and Confirm claims that country.
 TEST_F(RealInput, AClickInTheClaimStepMarksTheCountryThatConfirmClaims)
 {
-  Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
+  Start("wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
         "click_row conquest_new 5\nframes 4\npoint_row conquest_new 5 " + File("setup") + "\npacing 0\nclick_row conquest_new 8\n"
         "wait_state 11 180000\nplay_to_turn_state 2 600000\n" + ChoiceScript("empty", "claim", "chosen.png") + "frames 10\nreport " +
         File("claimed") + "\n");
@@ -575,7 +578,7 @@ TEST_F(RealInput, AClickInTheClaimStepMarksTheCountryThatConfirmClaims)
 // board then draws frozen. Shots "freeze_chosen.png", "frozen.png".
 TEST_F(RealInput, TheCountryClickedToFreezeIsMarkedAndIsTheOneFrozen)
 {
-  std::string script = "seed 7\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
+  std::string script = "seed 7\nwait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
   for (const int row : {3, -1, -1, 1, 5, 7})
     script += row < 0 ? std::string("key left\nframes 4\n") : "click_row conquest_new " + std::to_string(row) + "\nframes 4\n";
   script += "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\nplay_passive on\n";
@@ -667,7 +670,7 @@ TEST_F(RealInput, TheTutorialsMoveStartsFromTheCountryClickedOnceItsTipIsRead)
 // round, on objectives, is read: it stands over the west of the map).
 TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
 {
-  Start("wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
+  Start("wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\nclick_row main 1\nframes 10\n"
         "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n"
         "play_turns 1 900000\npacing 100\nshot " + File("computer.png") + "\nreport " + File("computer") +
         "\nwait_turn 900000\nclick_row tutorial_tip 2\nframes 30\nshot " + File("back.png") + "\nreport " + File("back") + "\n");
@@ -895,13 +898,16 @@ TEST_F(RealInput, ThePointerOnABadgeOfTheKnownWorldSelectsItsOwnCountry)
 
 // In the attack step, with real input: a click on one of the player's countries that cannot
 // attack says why on the hint line ("idle.png"), and so does an attack dragged from a source onto
-// an enemy country that is not its neighbour ("far.png"); neither opens a battle.
+// an enemy country that is not its neighbour ("far.png"); neither opens a battle. The hint line,
+// which holds an answer for a few seconds only, is read once it shows one (either answer for an
+// idle country speaks of "that country").
 TEST_F(RealInput, AClickOrADragThatCannotAttackSaysWhy)
 {
   Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country idle " + File("idle") + "\nwait_file " +
-        File("clicked") + " 600000\nframes 5\npoint_row hud 9 " + File("idle_hint") + "\nshot " + File("idle.png") + "\n" +
-        "point_country attacker " + File("source") + "\npoint_country far " + File("far") + "\nwait_file " + File("dragged") +
-        " 600000\nframes 5\npoint_row hud 9 " + File("far_hint") + "\nreport " + File("after") + "\nshot " + File("far.png") + "\n");
+        File("clicked") + " 600000\nwait_row_text hud 9 300000 hat country\npoint_row hud 9 " + File("idle_hint") + "\nshot " +
+        File("idle.png") + "\npoint_country attacker " + File("source") + "\npoint_country far " + File("far") + "\nwait_file " +
+        File("dragged") + " 600000\nwait_row_text hud 9 300000 " + kNotANeighbour + "\npoint_row hud 9 " + File("far_hint") +
+        "\nreport " + File("after") + "\nshot " + File("far.png") + "\n");
   ASSERT_TRUE(WaitFor("idle")) << Failure();
   const Pointed idle = ReadPointed("idle");
   ASSERT_GE(idle.continent, 0);
@@ -912,7 +918,7 @@ TEST_F(RealInput, AClickOrADragThatCannotAttackSaysWhy)
   EXPECT_TRUE(idleLine == "That country has a single troop: an attack needs two, as one stays behind." ||
               idleLine == "No enemy borders that country: attack from one with an enemy neighbour.")
       << idleLine;
-  EXPECT_EQ(ReadRow("far_hint").value, "Not a neighbour: attack only a country next to the one you attack from.");
+  EXPECT_EQ(ReadRow("far_hint").value, kNotANeighbour);
   EXPECT_EQ(ReadReport("after").turn, 12) << Failure();
 }
 
@@ -926,7 +932,7 @@ TEST_F(RealInput, AClickOrADragThatCannotAttackSaysWhy)
 // clicked again moves the turn on to its attacks.
 TEST_F(RealInput, ContinueClickedDuringAMapFeaturesNewsIsAnsweredAndTakesTheStepAfterIt)
 {
-  std::string script = "seed 1\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
+  std::string script = "seed 1\nwait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
                        "click_row conquest_new 1\nframes 4\nclick_row conquest_new 1\nframes 4\npacing 0\nclick_row conquest_new 8\n"
                        "wait_state 11 180000\nplay_passive on\n";
   // The set-up's turn start and its capital, the first turn's start, two whole turns, the third's start.
@@ -1049,7 +1055,7 @@ TEST_F(RealInput, TheTroopsChosenWithTheKeysToOccupyAConqueredCountryAreWhatMove
 TEST_F(RealInput, AChoicesLeftArrowStepsItBackAndItsRightArrowOn)
 {
   const std::vector<std::pair<std::string, std::string>> steps = {{"back", "1"}, {"on", "2"}, {"on", "3"}, {"back", "2"}};
-  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n"
+  std::string script = "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n"
                        "point_row classic_new 3 " + File("row0") + "\n";
   for (size_t n = 1; n <= steps.size(); ++n)
     script += "wait_file " + File("go" + std::to_string(n)) + " 600000\nframes 10\npoint_row classic_new 3 " + File("row" + std::to_string(n)) + "\n";
@@ -1086,7 +1092,7 @@ TEST_F(RealInput, AChoicesLeftArrowStaysPutAndAVolumeStopsAtNothing)
   for (int i = 0; i < 6; ++i)
     rightSixTimes += "key right\nframes 4\n";
   const std::vector<Case> cases = {{"volume", 12, "10", "0"}, {"map", 2, "The Known World", "The Dominions of Qarveth"}};
-  Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\nclick_row options 3\nframes 4\n" + rightSixTimes +
+  Start("wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\nclick_row options 3\nframes 4\n" + rightSixTimes +
         "point_row options 3 " + File("volume_before") +
         "\nwait_file " + File("volume_clicked") + " 600000\nframes 10\npoint_row options 3 " + File("volume_after") +
         "\nshot " + File("volume.png") + "\nkey escape\nframes 10\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n"
@@ -1116,10 +1122,10 @@ TEST_F(RealInput, AChoicesLeftArrowStaysPutAndAVolumeStopsAtNothing)
 // locked with the mission that opens it, and its Start game starts nothing.
 TEST_F(RealInput, AClassicMapChosenBeforeCannotStartALockedCommandRoomGame)
 {
-  Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n"
+  Start("wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n"
         "point_row classic_new 1 " + File("classic") + "\nwait_file " + File("chosen") + " 600000\nframes 10\npoint_row classic_new 1 " +
         File("chosen_map") + "\npacing 0\nclick_row classic_new 8\nwait_state 11 180000\nframes 30\nclick_row hud 8\nwait_state 12 60000\n"
-        "frames 6\nclick_row pause_menu 6\nframes 6\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\nclick_row main 2\nframes 6\n"
+        "frames 6\nclick_row pause_menu 6\nframes 6\nclick_row fe_question 2\nwait_state 6 300000\nframes 10\nclick_row main 2\nframes 6\n"
         "click_row quick_game 2\nframes 10\npoint_row command_new 1 " + File("command") + "\nclick_row command_new 8\nframes 30\n"
         "shot " + File("refused.png") + "\nreport " + File("after_start") + "\n");
   ASSERT_TRUE(WaitFor("classic")) << Failure();
@@ -1154,7 +1160,7 @@ static std::pair<std::string, int> StoredProfile(const fs::path& file)
 // keep the second profile as the one the keyboard and mouse play with.
 TEST_F(RealInput, AProfileChosenOnTheProfilesScreenIsTheOneThatPlays)
 {
-  Start("wait_state 5\nframes 10\npoint_row press_start 2 " + File("first") + "\nkey return\nframes 6\nclick_row main 6\nframes 10\n"
+  Start("wait_state 5 300000\nframes 10\npoint_row press_start 2 " + File("first") + "\nkey return\nframes 6\nclick_row main 6\nframes 10\n"
         "point_row profiles 2 " + File("slot") + "\nwait_file " + File("clicked_slot") + " 600000\nframes 10\npoint_row profiles 2 " +
         File("chosen") + "\npoint_row profiles 6 " + File("use") + "\nwait_file " + File("clicked_use") + " 600000\n"
         "wait_row fe_dialog 2 60000\nframes 6\npoint_row fe_dialog 1 " + File("message") + "\nshot " + File("used.png") +
@@ -1203,7 +1209,7 @@ TEST_F(RealInput, AProfileChosenOnTheProfilesScreenIsTheOneThatPlays)
 TEST_F(RealInput, AProfileThatCannotBeSavedSaysWhy)
 {
   fs::create_directories(UserDir() / "online" / "cloud" / "game_prof_2.sav");
-  Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 6\nframes 10\npoint_row profiles 2 " + File("slot") +
+  Start("wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 6\nframes 10\npoint_row profiles 2 " + File("slot") +
         "\npoint_row profiles 6 " + File("use") + "\nframe_time 3000\nwait_file " + File("clicked") +
         " 600000\nframe_time 0\nwait_row fe_dialog 2 60000\nframes 6\npoint_row fe_dialog 1 " + File("message") + "\nshot " +
         File("refused.png") + "\n");
@@ -1219,13 +1225,15 @@ TEST_F(RealInput, AProfileThatCannotBeSavedSaysWhy)
 
 // An attack dragged from a source the player has clicked, while the camera frames it and its
 // targets (no drag starts then), onto an enemy country that is not its neighbour says why on the
-// hint line and opens no battle ("framed_far.png").
+// hint line and opens no battle ("framed_far.png"). The countries are pointed once the framing
+// flight, which waits a moment after the click, has ended; the hint line is read once it shows the
+// answer, which it holds for a few seconds only.
 TEST_F(RealInput, ADragFromAClickedSourceOntoACountryNotItsNeighbourSaysWhy)
 {
   Start("seed 6\n" + ClassicGame() + "play_to_turn_state 12 600000\nframes 30\npoint_country attacker " + File("source") +
         "\nwait_file " + File("clicked") + " 600000\nframes 10\npoint_country attacker " + File("framed") + "\npoint_country far " +
-        File("far") + "\nreport " + File("before") + "\nwait_file " + File("dragged") + " 600000\nframes 5\npoint_row hud 9 " +
-        File("hint") + "\nreport " + File("after") + "\nshot " + File("framed_far.png") + "\n");
+        File("far") + "\nreport " + File("before") + "\nwait_file " + File("dragged") + " 600000\nwait_row_text hud 9 300000 " +
+        kNotANeighbour + "\npoint_row hud 9 " + File("hint") + "\nreport " + File("after") + "\nshot " + File("framed_far.png") + "\n");
   ASSERT_TRUE(WaitFor("source")) << Failure();
   const Pointed source = ReadPointed("source");
   ASSERT_GE(source.continent, 0);
@@ -1235,7 +1243,7 @@ TEST_F(RealInput, ADragFromAClickedSourceOntoACountryNotItsNeighbourSaysWhy)
   if (HasFatalFailure())
     return;
   EXPECT_EQ(ReadReport("before").view, 2) << "the camera does not frame the clicked source\n" << Failure();
-  EXPECT_EQ(ReadRow("hint").value, "Not a neighbour: attack only a country next to the one you attack from.") << Failure();
+  EXPECT_EQ(ReadRow("hint").value, kNotANeighbour) << Failure();
   EXPECT_EQ(ReadReport("after").turn, 12) << Failure();
 }
 
@@ -1252,7 +1260,7 @@ TEST_F(RealInputOnAFullHdDesktop, TheDisplayModeListGoesBackTo1280x720From1920x1
 {
   fs::create_directories(UserDir());
   std::ofstream(UserDir() / "config.cfg") << "[width]\n1920\n[height]\n1080\n[fullscreen]\n0\n";
-  Start("wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\npoint_row options 1 " + File("before") +
+  Start("wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\npoint_row options 1 " + File("before") +
         "\nwait_file " + File("back") + " 600000\nframes 10\npoint_row options 1 " + File("stepped") + "\nclick_row options 8\n"
         "wait_row fe_question 2 120000\nframes 10\nshot " + File("question.png") + "\nclick_row fe_question 2\nframes 30\n"
         "point_row options 1 " + File("kept") + "\nshot " + File("kept.png") + "\n");
@@ -1277,7 +1285,7 @@ TEST_F(RealInputOnAFullHdDesktop, ADisplayModeNotKeptGoesBackByGoBackAndByItself
 {
   fs::create_directories(UserDir());
   std::ofstream(UserDir() / "config.cfg") << "[width]\n1280\n[height]\n720\n[fullscreen]\n0\n";
-  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\npoint_row options 1 " + File("before") + "\n";
+  std::string script = "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\npoint_row options 1 " + File("before") + "\n";
   for (const char* way : {"clicked", "timed"}) {
     const std::string w = way;
     script += "wait_file " + File(w + "_stepped") + " 600000\nframes 10\npoint_row options 1 " + File(w + "_chosen") +

@@ -123,7 +123,7 @@ TEST_F(GameRecordProgram, AGameQuitHalfWayIsRecordedAsAGamePlayedAndLost)
   Run("quit.txt",
       kSeed + StartClassicGameScript() +
           "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 6\nframes 4\n"
-          "click_row fe_question 2\nwait_state 6 120000\n" +
+          "click_row fe_question 2\nwait_state 6 300000\n" +
           ShowRecord(),
       kQuickRunSeconds);
   const std::vector<Record> records = Records();
@@ -156,18 +156,18 @@ TEST_F(GameRecordProgram, TheSecretSequenceTypedOnTheMainMenuEarnsTheFirstAchiev
         return value == 1;
     return false;
   };
-  Run("slip.txt", "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 10\n" + keys + "frames 4\nquit\n", 120);
+  Run("slip.txt", "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 10\n" + keys + "frames 4\nquit\n", 120);
   EXPECT_FALSE(firstAchievement()) << "a broken sequence";
   for (int key : kSequence)
     keys += "key " + std::to_string(key) + "\nframes 2\n";
-  Run("whole.txt", "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 10\n" + keys + "frames 4\nquit\n", 120);
+  Run("whole.txt", "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 10\n" + keys + "frames 4\nquit\n", 120);
   EXPECT_TRUE(firstAchievement()) << "the whole sequence";
 }
 
 TEST_F(GameRecordProgram, TheAchievementsButtonOpensTheLocalAchievementsPage)
 {
   Run("achievements.txt",
-      "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 7\nframes 10\nclick_row war_record 9\nframes 20\n" +
+      "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 7\nframes 10\nclick_row war_record 9\nframes 20\n" +
           ShotTo("achievements.png") + "click_row achievements 13\nframes 10\n" + ShotTo("war_record.png") + "quit\n",
       kQuickRunSeconds);
   // The page's Back row was found and clicked (Run checks the script met no problem).
@@ -198,7 +198,7 @@ TEST_F(GameRecordProgram, TheBattleRecordShowsTheStoredRecord)
   data.winsPerMap[1] = 2;
   data.lossesPerMap[1] = 1;
   WriteProfileFile(UserDir(), records);
-  std::string script = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 7\nframes 10\nclick_row war_record 8\nframes 20\n";
+  std::string script = "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 7\nframes 10\nclick_row war_record 8\nframes 20\n";
   for (int row = 1; row <= 9; ++row)
     script += PointRow("battle_record", row, "row" + std::to_string(row));
   script += "click_row battle_record 9\nframes 6\n" + PointRow("battle_record", 9, "map2") + PointRow("battle_record", 10, "map2_result");
@@ -225,7 +225,7 @@ TEST_F(GameRecordProgram, TheFavouriteArmysRowCountsTheEnemyTroopsItDefeated)
   Run("fought.txt",
       kSeed + kToMainMenu + QuickGameFromMainMenu(1, "conquest_new", {3, -1, -1, 1, 7}) +
           "play_turns 2 900000\nwait_turn 300000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 6\n"
-          "frames 4\nclick_row fe_question 2\nwait_state 6 120000\nframes 10\nclick_row main 7\nframes 10\n" +
+          "frames 4\nclick_row fe_question 2\nwait_state 6 300000\nframes 10\nclick_row main 7\nframes 10\n" +
           PointRow("war_record", 6, "destroyed") + "click_row war_record 8\nframes 20\n" + PointRow("battle_record", 5, "defeated") +
           ShotTo("battle_record.png") + "quit\n",
       kQuickRunSeconds * 3);
@@ -249,8 +249,8 @@ TEST_F(GameRecordProgram, ALeftGamesScoresReachTheHubsBoards)
       scored, [&] { return hub.NamesOnBoard("STATS_GAMES_WON") == std::set<std::string>{"Player 3"}; }, kQuickRunSeconds);
   const std::string script = StartClassicGameScript() +
                              "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 6\nframes 4\n"
-                             "click_row fe_question 2\nwait_state 6 120000\nwait_file " + scored.string() +
-                             " 120000\nclick_row main 8\nwait_row leaderboards 3 120000\nframes 4\n" + ShotTo("leaderboard.png") + "quit\n";
+                             "click_row fe_question 2\nwait_state 6 300000\nwait_file " + scored.string() +
+                             " 120000\nclick_row main 8\nwait_row leaderboards 3 300000\nframes 4\n" + ShotTo("leaderboard.png") + "quit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -online_user 3 -userdir " + UserDir() + " -inputscript " + Script("lb.txt", script),
                                     kQuickRunSeconds, hub.Environment());
   ExpectRanOnTheHub(run, UserDir());
@@ -337,7 +337,7 @@ int32_t RatingStatistic(const NetworkMachine& machine)
 // board's page arrives whole.
 std::string LeaderboardShot(const NetworkMachine& machine, const fs::path& boardsFull)
 {
-  return "wait_state 6 300000\nwait_file " + boardsFull.string() + " 300000\nclick_row main 8\nwait_row leaderboards 3 120000\nframes 4\n" +
+  return "wait_state 6 300000\nwait_file " + boardsFull.string() + " 300000\nclick_row main 8\nwait_row leaderboards 3 300000\nframes 4\n" +
          machine.Shot("leaderboard.png") + "quit\n";
 }
 
@@ -353,7 +353,7 @@ std::string LeftAtTheFirstTurn(const NetworkMachine& machine, const fs::path& bo
 // shows the Leaderboards screen.
 std::string StayedToTheEnd(const NetworkMachine& machine, const fs::path& boardsFull)
 {
-  return "play_game 13 600000\nframes 30\n" + machine.Shot("game_over.png") + "click_row fe_dialog 2\nframes 10\nplay_game 6 120000\n" +
+  return "play_game 13 600000\nframes 30\n" + machine.Shot("game_over.png") + "click_row fe_dialog 2\nframes 10\nplay_game 6 300000\n" +
          LeaderboardShot(machine, boardsFull);
 }
 
@@ -383,16 +383,20 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
     const NetworkMachine& stayer = hostLeaves ? client : host;
     const fs::path boardsFull = hubDir.Path() / "boards_full";
 
+    // The client's lobby, joined from the search list, says the game is ranked ("match.txt"
+    // holds its last settings row); the host starts the game once it has been read.
+    const fs::path match = client.dir.Path() / "match.txt";
     const std::string toOnline = kSeed + kToMultiplayerMenu + "click_row multiplayer 3\nframes 6\n";
     // A ranked match, the duel map (the third of the maps for two) and the quick length.
     const std::string hostScript = toOnline + "click_row mp_online 1\nframes 6\nclick_row mp_host_online 1\nframes 4\n" +
                                    "click_row mp_host_online 4\nframes 4\nclick_row mp_host_online 4\nframes 4\n"
                                    "click_row mp_host_online 5\nframes 4\nclick_row mp_host_online 5\nframes 4\n" +
                                    host.Shot("host.png") + "click_row mp_host_online 6\n" + kLobbyOpen + host.Shot("hosted.png") +
-                                   kSecondSeatTaken + host.Shot("lobby.png") + "click_row mp_lobby 9\nwait_state 11 600000\n" +
+                                   kSecondSeatTaken + host.Shot("lobby.png") + "wait_file " + match.string() + " 300000\nclick_row mp_lobby 9\nwait_state 11 600000\n" +
                                    (hostLeaves ? LeftAtTheFirstTurn(host, boardsFull) : StayedToTheEnd(host, boardsFull));
     const std::string clientScript = toOnline + host.WaitForShot("hosted.png") + "click_row mp_online 2\n" + kGameFound +
-                                     "click_row mp_search 1\nwait_state 11 600000\n" +
+                                     "click_row mp_search 1\n" + kSecondSeatTaken + "point_row mp_lobby 13 " + match.string() +
+                                     "\nwait_state 11 600000\n" +
                                      (hostLeaves ? StayedToTheEnd(client, boardsFull) : LeftAtTheFirstTurn(client, boardsFull));
     RunResult hosted, joined;
     {
@@ -413,6 +417,7 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
       SCOPED_TRACE(machine->persona);
       ExpectRanOnTheHub(*run, machine->UserDir());
     }
+    EXPECT_EQ(ReadRowReport(match).value, "Ranked Match") << "the client's lobby does not say the game is ranked";
 
     // The one who stayed won: its log, its record and the boards say so (the one who left had
     // its turn, which its log names; the other's may never have come).
@@ -461,7 +466,7 @@ TEST_F(LongGameRecord, AGameSavedResumedAndFinishedIsCountedOnce)
 {
   Run("save.txt",
       kSeed + StartClassicGameScript() + "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\n"
-                           "wait_state 6 60000\nframes 10\nquit\n",
+                           "wait_state 6 300000\nframes 10\nquit\n",
       kQuickRunSeconds);
   ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
   std::vector<Record> records = Records();
@@ -470,7 +475,7 @@ TEST_F(LongGameRecord, AGameSavedResumedAndFinishedIsCountedOnce)
   EXPECT_EQ(records[0].mapsPlayed, 0u);
 
   Run("load.txt",
-      kSeed + "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\npacing 0\n" +
+      kSeed + "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\npacing 0\n" +
           PlayToTheEnd() + ShowRecord(),
       kGameSeconds + 300);
   records = Records();

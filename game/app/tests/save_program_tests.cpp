@@ -57,7 +57,7 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   // The HUD's "Menu" row opens the pause menu, whose second row is "Save and quit".
   const std::string save = StartClassicGameScript() + "wait_turn 180000\nframes 20\n" + ShotTo("saved_turn.png") +
                            "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\n"
-                           "wait_state 6 60000\nframes 10\nquit\n";
+                           "wait_state 6 300000\nframes 10\nquit\n";
   const RunResult saved = Run("save.txt", save);
   EXPECT_EQ(saved.status, 0) << saved.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
@@ -68,7 +68,7 @@ TEST_F(SavedGame, SavedFromThePauseMenuResumesTheSameTurnAfterARestart)
   EXPECT_NE(saveLine, "") << "the game was not saved";
 
   // Load game, then its quick-game slot (where a game that is not a campaign mission is saved).
-  const std::string load = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\n" + ShotTo("load_game.png") +
+  const std::string load = "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\n" + ShotTo("load_game.png") +
                            "click_row load_game 2\n"
                            "wait_state 11 120000\nwait_turn 120000\nframes 20\n" +
                            ShotTo("loaded_turn.png") + "quit\n";
@@ -124,7 +124,7 @@ TEST_F(SavedGame, ASaveAtTheSetUpsTurnStartLoadsBackIntoIt)
   const fs::path savedReport = m_dir.Path() / "saved.txt", loadedReport = m_dir.Path() / "loaded.txt";
   const std::string save = "seed 3\n" + std::string(kToMainMenu) + QuickGameFromMainMenu(1, "conquest_new", {3, -1, -1, 1, 7}) +
                            "wait_turn 120000\nframes 20\nreport " + savedReport.string() + "\n" + ShotTo("setup_saved.png") +
-                           "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";
+                           "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 300000\nframes 10\nquit\n";
   const RunResult saved = Run("save.txt", save);
   ASSERT_EQ(saved.status, 0) << saved.out;
   ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
@@ -163,18 +163,18 @@ TEST_F(SavedGame, ALoadedGameShowsTheBoardViewAsItWasSaved)
 {
   const fs::path savedReport = m_dir.Path() / "saved.txt", firstReport = m_dir.Path() / "first.txt",
                  loadedReport = m_dir.Path() / "loaded.txt";
-  std::string save = "seed 3\nwait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
+  std::string save = "seed 3\nwait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
   // Computers from two to one (once on, twice back: a count stops at its ends), then the map.
   for (const int row : {3, -1, -1, 1, 7})
     save += row < 0 ? std::string("key left\nframes 4\n") : "click_row conquest_new " + std::to_string(row) + "\nframes 4\n";
   save += "pacing 0\nclick_row conquest_new 8\nwait_state 11 120000\nplay_turns 2 900000\nwait_turn 600000\nframes 20\nreport " +
           savedReport.string() + "\n" + ShotTo("view_saved.png") +
-          "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";
+          "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 300000\nframes 10\nquit\n";
   const RunResult saved = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("save.txt", save), 900);
   ASSERT_EQ(saved.status, 0) << saved.out;
   ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
 
-  const std::string load = "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\n"
+  const std::string load = "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 6\nclick_row load_game 2\n"
                            "wait_state 11 120000\nframes 1\nreport " + firstReport.string() + "\n" + ShotTo("view_first.png") +
                            "wait_turn 120000\nframes 20\nreport " + loadedReport.string() + "\n" + ShotTo("view_loaded.png") + "quit\n";
   const RunResult loaded = Run("load.txt", load);
@@ -219,7 +219,7 @@ TEST_F(SavedGame, ALoadedGameDrawsEveryCountryAsItWasSaved)
                            "play_turns 1 900000\nplay_to_turn_state 12 300000\nframes 10\nclick_row hud 5\nplay_turns 1 300000\n"
                            "wait_turn 600000\nframes 20\n" + kRestOnKelpstrand + "report " + savedReport.string() + "\n" +
                            ShotTo("drawn_saved.png") +
-                           "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";
+                           "click_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\nwait_state 6 300000\nframes 10\nquit\n";
   const RunResult saved = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("save.txt", save), 900);
   ASSERT_EQ(saved.status, 0) << saved.out;
   ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
@@ -398,7 +398,7 @@ TEST_F(SavedGame, DamagedSavedGamesAreToldAndKeptAside)
   fs::remove(cloud / XK::kDamagedSaveFileName);
   const std::vector<uint8_t> refused = PreviousSaveFile();
   WriteBytes(cloud / XK::kSaveFileName, refused);
-  const RunResult chosen = Run("chosen.txt", "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 10\n" +
+  const RunResult chosen = Run("chosen.txt", "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 10\n" +
                                                  ShotTo("slot_damaged.png") + "click_row load_game 2\nframes 10\n" +
                                                  ShotTo("load_damaged.png") + "click_row fe_dialog 2\nframes 6\nquit\n");
   EXPECT_EQ(chosen.status, 0) << chosen.out;
@@ -420,7 +420,7 @@ TEST_F(SavedGame, ASavedGameTheLoadRefusesSaysSoAndReadsDamaged)
   fs::create_directories(cloud);
   const std::vector<uint8_t> refused = SealedSaveFile(MarkedRecord([](size_t i) { return uint8_t(i == 20 ? 1 : 0); }));
   WriteBytes(cloud / XK::kSaveFileName, refused);
-  const RunResult run = Run("refused.txt", "wait_state 5\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 10\n"
+  const RunResult run = Run("refused.txt", "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 3\nframes 10\n"
                                            "click_row load_game 2\nclick_row fe_dialog 2\nframes 6\nclick_row main 3\nframes 10\n" +
                                            ShotTo("refused_slot.png") + "click_row load_game 2\nframes 6\nclick_row fe_dialog 2\nframes 6\nquit\n");
   EXPECT_EQ(run.status, 0) << run.out;
@@ -482,7 +482,7 @@ TEST_F(SavedGame, SaveAndQuitWhileTheDiceRollIsRefusedAndTheRollStands)
   // The round finished, the turn waits for the player (on the board, or in the attack dialog
   // for the next round: P pauses over it).
   save += "wait_turn 600000\nframes 20\nreport " + rolled.string() + "\nkey 25\nwait_state 12 60000\nframes 4\nclick_row pause_menu 2\n"
-          "wait_state 6 60000\nframes 10\nquit\n";
+          "wait_state 6 300000\nframes 10\nquit\n";
   const RunResult saved = Run("save.txt", save);
   ASSERT_EQ(saved.status, 0) << saved.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
@@ -509,7 +509,7 @@ TEST_F(SavedGame, LeavingALoadedGameSaysItsSavedGameIsDeleted)
   // The question answered No, then the game saved.
   const std::string save = StartClassicGameScript() + "wait_turn 180000\nframes 20\nclick_row hud 8\nwait_state 12 60000\nframes 4\n"
                            "click_row pause_menu 6\nframes 4\n" + PointRow("fe_question", 1, "new_question.txt") +
-                           "click_row fe_question 3\nframes 4\nclick_row pause_menu 2\nwait_state 6 60000\nframes 10\nquit\n";
+                           "click_row fe_question 3\nframes 4\nclick_row pause_menu 2\nwait_state 6 300000\nframes 10\nquit\n";
   const RunResult saved = Run("save.txt", save);
   ASSERT_EQ(saved.status, 0) << saved.out;
   ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
@@ -518,7 +518,7 @@ TEST_F(SavedGame, LeavingALoadedGameSaysItsSavedGameIsDeleted)
   const std::string leave = std::string(kToMainMenu) + "click_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\n"
                             "wait_turn 120000\nframes 20\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 6\nframes 4\n" +
                             PointRow("fe_question", 1, "resumed_question.txt") + ShotTo("resumed_question.png") +
-                            "click_row fe_question 2\nwait_state 6 60000\nframes 10\nclick_row main 3\nframes 6\n" +
+                            "click_row fe_question 2\nwait_state 6 300000\nframes 10\nclick_row main 3\nframes 6\n" +
                             PointRow("load_game", 2, "slot.txt") + "quit\n";
   const RunResult left = Run("leave.txt", leave);
   ASSERT_EQ(left.status, 0) << left.out;

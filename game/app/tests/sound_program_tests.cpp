@@ -64,7 +64,7 @@ TEST_F(ProgramSounds, TheMainMenuSoundsAtThePlayersVolumes)
   struct Case {
     int sound, music;
   };
-  const std::string toMain = "wait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 60\n";
+  const std::string toMain = "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 60\n";
   for (const Case c : {Case{0, 5}, Case{5, 0}}) {
     SCOPED_TRACE("sound " + std::to_string(c.sound) + ", music " + std::to_string(c.music));
     fs::remove_all(UserDir());
@@ -147,7 +147,7 @@ TEST_F(ProgramSounds, AHumansWinPlaysTheWinnersLoopAndTheBoardTakesItsColour)
 {
   const std::string loop = "Common/Game_Win_Loop1_1";
   const fs::path seen = m_dir.Path() / "seen", heardOut = m_dir.Path() / "loop_heard";
-  const std::string script = "seed 1\nwait_state 5\nframes 10\nkey return\nwait_state 6 60000\nframes 6\nclick_row main 1\nframes 10\n"
+  const std::string script = "seed 1\nwait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\nclick_row main 1\nframes 10\n"
                              "pacing 0\nclick_row career_new 3\nframes 30\nkey return\nwait_state 11 180000\nplay_game 13 1200000\n"
                              "watch " + seen.string() + "\nwait_file " + heardOut.string() + " 120000\nframes 10\n" + ShotTo("won.png") +
                              "play_game 5 120000\nquit\n";

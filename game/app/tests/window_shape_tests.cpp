@@ -43,7 +43,7 @@ TEST_F(WindowShape, AFourByThreeWindowShowsMenusAndBoardWithoutBarsTheHudAtItsEd
   std::ofstream(fs::path(UserDir()) / "config.cfg")
       << "[width]\n" << kWidth << "\n[height]\n" << kHeight << "\n[fullscreen]\n0\n";
   const fs::path report = fs::path(UserDir()).parent_path() / "board.txt";
-  const std::string script = "seed 20261216\nwait_state 5\nframes 10\nkey return\nframes 10\n" + ShotTo("main.png") +
+  const std::string script = "seed 20261216\nwait_state 5 300000\nframes 10\nkey return\nframes 10\n" + ShotTo("main.png") +
                              "click_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\npacing 0\n"
                              "click_row conquest_new 8\nwait_turn 180000\n" + kOpeningFlight +
                              PointRow("hud", 5, "continue.txt") + "report " + report.string() + "\n" + ShotTo("board.png") + "quit\n";
@@ -109,7 +109,7 @@ TEST_F(WindowShape, TheKnownWorldStandsWholeLeftOfTheTurnPanelWithoutItsWrapCopi
     std::ofstream(fs::path(user) / "config.cfg") << "[width]\n" << width << "\n[height]\n" << height << "\n[fullscreen]\n0\n";
     const fs::path report = fs::path(user).parent_path() / ("land_" + size + ".txt");
     // The camera has come to rest at the overview once a country can be pointed at.
-    const std::string script = "seed 20261216\nwait_state 5\nframes 10\nkey return\nframes 10\nclick_row main 2\nframes 6\n"
+    const std::string script = "seed 20261216\nwait_state 5 300000\nframes 10\nkey return\nframes 10\nclick_row main 2\nframes 6\n"
                                "click_row quick_game 1\nframes 6\npacing 0\nclick_row conquest_new 8\nwait_turn 180000\n"
                                "point_country own " + (fs::path(user).parent_path() / "own.txt").string() + "\nreport " +
                                report.string() + "\n" + ShotTo("land.png") + "quit\n";

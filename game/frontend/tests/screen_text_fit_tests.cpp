@@ -19,6 +19,7 @@
 #include "engine/menu/menu.h"
 #include "engine/menu/menu_item.h"
 #include "engine/menu/parts/menu_parts.h"
+#include "engine/menu/parts/text_block.h"
 #include "engine/menu/parts/text_part.h"
 #include "engine/render/display.h"
 #include "engine/render/draw2d/draw_list.h"
@@ -70,6 +71,8 @@ constexpr float kSlack = 1.0f;
 // A text keeps off its row's top and bottom edges: text sitting on an edge reads as squashed.
 constexpr float kEdge = 2.0f;
 constexpr float kCanvasW = 1280.0f, kCanvasH = 720.0f;
+// The item of a screen's backdrop (fe_look.lua): the panel the rows stand on, its title and hint.
+constexpr int kBackdropId = 100;
 
 std::string Utf8(const xkText& text)
 {
@@ -218,6 +221,20 @@ protected:
     const XK::xkM23& identity = *XK::xk_M23_GetIdentity();
     // Every text's ink on the canvas, by row: rows must not run into each other either.
     std::vector<std::tuple<Box, std::string, int>> canvasInks;
+    // Every row's face on the canvas but the backdrop's, which the rows stand on: no text may lie
+    // under another row's face (the backdrop's hint under the lowest row, say).
+    std::vector<std::pair<Box, int>> canvasFaces;
+    for (XK::CLubeMenuItem* item : menu->Items()) {
+      const auto& parts = item->Root().Children();
+      if (!item->Root().m_visible || parts.empty() || item->m_itemId == kBackdropId)
+        continue;
+      XK::xkM23 itemAt, faceAt;
+      item->Root().GetLocalTransform(itemAt, identity);
+      parts[0]->GetLocalTransform(faceAt, identity);
+      canvasFaces.push_back({{itemAt.tx + faceAt.tx, itemAt.ty + faceAt.ty, itemAt.tx + faceAt.tx + parts[0]->m_size.x,
+                              itemAt.ty + faceAt.ty + parts[0]->m_size.y},
+                             item->m_itemId});
+    }
     for (XK::CLubeMenuItem* item : menu->Items()) {
       if (!item->Root().m_visible)
         continue;
@@ -247,6 +264,11 @@ protected:
         for (const auto& [other, otherText] : inks)
           if (Overlap(ink, other))
             faults->push_back(id + ": ink " + Describe(ink) + " runs into \"" + otherText + "\" " + Describe(other));
+        // A row less than two font lines tall is one line: a text wrapped there crowds its
+        // lines against each other and the row's edges, however its ink fits.
+        const int lines = text->Text().TotalLines();
+        if (lines > 1 && face.bottom - face.top < 2.0f * XK::LubeTextBlock::LineStep(text->Text().m_font))
+          faults->push_back(id + ": wraps onto " + std::to_string(lines) + " lines in the one-line row " + Describe(face));
         inks.emplace_back(ink, shown);
         XK::xkM23 itemAt;
         item->Root().GetLocalTransform(itemAt, identity);
@@ -257,6 +279,12 @@ protected:
           if (otherRow != item->m_itemId && Overlap(onCanvas, other))
             faults->push_back(id + ": ink " + Describe(onCanvas) + " runs into row " + std::to_string(otherRow) + "'s \"" +
                               otherText + "\" " + Describe(other));
+        // As clear of another row's edges as of its own.
+        const Box clearance = {onCanvas.left, onCanvas.top - kEdge, onCanvas.right, onCanvas.bottom + kEdge};
+        for (const auto& [otherFace, otherRow] : canvasFaces)
+          if (otherRow != item->m_itemId && Overlap(clearance, otherFace))
+            faults->push_back(id + ": ink " + Describe(onCanvas) + " lies under row " + std::to_string(otherRow) + " " +
+                              Describe(otherFace));
         canvasInks.emplace_back(onCanvas, shown, item->m_itemId);
       }
     }
@@ -405,11 +433,12 @@ TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
   ExpectNoScriptErrors();
 }
 
-// The HUD in a game the scripts are told about: the application says a game runs, and the game's
-// rows answer long names and two-digit counts. The turn panel is checked at every turn state, for
-// the local human's turn and another player's, in a Classic game and another; every other screen
-// once.
+// The HUD in a game the scripts are told about: the application says a game runs, the hints are
+// on, and the game's rows answer long names and two-digit counts. The turn panel is checked at
+// every turn state, for the local human's turn and another player's, in a Classic game and
+// another; every other screen once.
 constexpr const char* kGameStandIn = R"(
+allow_hints_and_tips()
 fit_real_call = fit_real_call or fe_call
 fit_state = { turn = 0, other = false, classic = false }
 function fit_answer(row)
@@ -443,7 +472,7 @@ TEST_F(ScreenTextFit, TheHudsTextFitsItsRowsThroughATurnInEachLanguage)
       Open(name);
       CheckMenu(std::string(language.name) + " " + name + " in a game", Menu(name), &faults);
     }
-    for (int turn = 0; turn <= 30; ++turn) {
+    for (int turn = 0; turn <= 31; ++turn) {
       for (const char* other : {"false", "true"}) {
         for (const char* classic : {"false", "true"}) {
           ASSERT_EQ(Run("fit_state = { turn = " + std::to_string(turn) + ", other = " + other + ", classic = " + classic + " }"), "");
@@ -459,7 +488,53 @@ TEST_F(ScreenTextFit, TheHudsTextFitsItsRowsThroughATurnInEachLanguage)
   ExpectNoScriptErrors();
 }
 
-}  // namespace// The fonts as the program loads them: the loading screen registers its fonts from the program's
+// Every text the hint line under the board shows besides a step's own hint (the turn states
+// above show those): announcements, refusals, the tutorial's reminders, another player's turn and
+// map-feature zoom, a battle's summary; a player's name at its longest.
+TEST_F(ScreenTextFit, EveryHintLineTextFitsTheLineInEachLanguage)
+{
+  Boot();
+  ASSERT_EQ(Run(kGameStandIn), "");
+  const std::string name = "'Annabelle-Marie'";
+  std::vector<std::string> texts = {
+      "tr('HUD_HINT_EVENT')", "tr('HUD_NEXT_AFTER_EVENT')", "tr('HUD_AI_TURNS_NOW_FAST')", "tr('HUD_AI_TURNS_NOW_NORMAL')",
+      name + " .. ' ' .. tr('HUD_HINT_OTHER_PLAYING') .. ' ' .. tr('HUD_AI_TURNS_FAST_NOTE')",
+      "string.format(tostring(tr('HUD_BATTLE_SUMMARY')), 88, 88) .. ' ' .. string.format(tostring(tr('HUD_BATTLE_LAST_DICE')), '6 6 6 6', '6 6 6')",
+      "string.format(tostring(tr('HUD_BATTLE_SUMMARY_OTHERS')), " + name + ", 88, " + name +
+          ", 88) .. ' ' .. string.format(tostring(tr('HUD_BATTLE_LAST_DICE')), '6 6 6 6', '6 6 6')"};
+  for (const char* key : {"HUD_MOVE_REFUSED_ONE_TROOP", "HUD_MOVE_REFUSED_NOT_YOURS", "HUD_MOVE_REFUSED_NO_ROUTE",
+                          "HUD_MOVE_REFUSED_NOT_NEIGHBOUR", "HUD_ATTACK_REFUSED_ONE_TROOP", "HUD_ATTACK_REFUSED_YOURS",
+                          "HUD_ATTACK_REFUSED_NOT_NEIGHBOUR", "HUD_ATTACK_REFUSED_NO_ENEMY", "HUD_TUTORIAL_DO_PLACE",
+                          "HUD_TUTORIAL_DO_ATTACK", "HUD_TUTORIAL_DO_MOVE", "HUD_TUTORIAL_DO_CARDS", "HUD_TUTORIAL_DO_OBJECTIVE"})
+    texts.push_back("tr('" + std::string(key) + "')");
+  // Read on from a player's name.
+  for (const char* key : {"HUD_HINT_OTHER_TURN", "HUD_FIRST_PLAYER", "HUD_PLAYER_DEFEATED", "HUD_ZOOM_OBJECTIVE_GENERIC",
+                          "HUD_ZOOM_BARRACKS_OTHER", "HUD_ZOOM_MISSILE_OTHER", "HUD_ZOOM_FLOOD_OTHER", "HUD_ZOOM_MINERALS_OTHER",
+                          "HUD_ZOOM_ENERGY_OTHER", "HUD_ZOOM_DAM_CONTROL_PARTIAL", "HUD_ZOOM_DAM_CONTROL_FULL",
+                          "HUD_ZOOM_DAM_CONTROL_LOST", "HUD_ZOOM_VOLCANO_OTHER", "HUD_ZOOM_VOLCANO_ERUPTED_OTHER",
+                          "HUD_ZOOM_CRYPTS_OTHER", "HUD_ZOOM_FREEZE", "HUD_ZOOM_TEMPLE_CONTROL_PARTIAL",
+                          "HUD_ZOOM_TEMPLE_CONTROL_FULL", "HUD_ZOOM_TEMPLE_CONTROL_LOST", "HUD_ZOOM_CONVERT", "HUD_ZOOM_AIRFIELD",
+                          "HUD_ZOOM_DRAFTING_TUTORIAL"})
+    texts.push_back(name + " .. ' ' .. tr('" + std::string(key) + "')");
+  std::vector<std::string> faults;
+  for (const Language& language : kLanguages) {
+    SetLanguage(language);
+    for (const std::string& text : texts) {
+      // Shown as an announcement: the line (the panel's row 9) holds it whatever the turn.
+      ASSERT_EQ(Run("Hud.banner, Hud.bannerSince, Hud.bannerMs = " + text + ", nil, 60000"), "") << text;
+      Open("hud");
+      ASSERT_EQ(Run("assert(tostring(Screens.hud.rows[9].label()) == tostring(" + text + "), 'the hint line shows another text')"), "")
+          << text;
+      CheckMenu(std::string(language.name) + " hud's hint line showing " + text, Menu("hud"), &faults);
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << faults.size() << " texts outside their boxes:\n" << Listed(faults);
+  ExpectNoScriptErrors();
+}
+
+}  // namespace
+
+// The fonts as the program loads them: the loading screen registers its fonts from the program's
 // font folder before the menus boot and register theirs. The menus and the HUD name the
 // 14-pixel "small" font; a name registered twice keeps answering with its first font, and the
 // loading screen's 18-pixel "small" once stood in for it in every menu.
@@ -489,5 +564,3 @@ TEST_F(ScreenFonts, TheMenusSmallFontIsTheFourteenPixelOne)
   EXPECT_EQ(small->fileName, "SANS_SMALL");
   EXPECT_LT(XK::xk_Font_GetLineHeight(small->font), XK::xk_Font_GetLineHeight(loading->font));
 }
-
-

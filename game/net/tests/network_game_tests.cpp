@@ -746,6 +746,29 @@ TEST(NetworkGame, TheClientsOfALostHostMigrateToTheSmallestMember) {
   EXPECT_TRUE(s[2].network.IsClient());
 }
 
+// The host falls silent in play while another seat's turn runs, the new host's own or the other
+// client's: under the new host the turn comes round to the lost host's seat again, on both
+// survivors, although its player has its finishing place.
+TEST(NetworkGame, ALostHostsSeatStillTakesItsTurnsUnderTheNewHost) {
+  for (size_t playing : {1u, 2u}) {
+    SCOPED_TRACE(playing == 1 ? "lost in the new host's turn" : "lost in the other client's turn");
+    Session s;
+    const auto seatPlays = [&](size_t machine, size_t seat) {
+      const CGame& game = *s[machine].game;
+      return game.GetGameState() == GAMESTATE_PLAYING && game.GetCurrentPlayer() == s[machine].seats[seat]->inGamePlayer;
+    };
+    LoseTheHost(s, true);
+    for (int f = 0; f < 60000 && !seatPlays(0, playing); ++f) s.Frames(1);
+    ASSERT_TRUE(seatPlays(0, playing));
+    SurvivorFrames(s, [&] { return s[1].network.IsHost() && !s[1].network.IsHostBeingMigrated(); });
+    ASSERT_TRUE(s[1].network.IsHost());
+    EXPECT_GE(s[1].seats[0]->inGamePlayer->GetFinishingPlace(), 0) << "the lost host's player ranks below the survivors";
+    SurvivorFrames(s, [&] { return seatPlays(1, 0) && seatPlays(2, 0); });
+    EXPECT_TRUE(seatPlays(1, 0)) << "the new host never gave the lost host's seat a turn";
+    EXPECT_TRUE(seatPlays(2, 0)) << "the client never gave the lost host's seat a turn";
+  }
+}
+
 // Without the migration option the host's loss ends the game with reason 15; a player who gives
 // up waiting for a migration ends it with 17 and leaves the session.
 TEST(NetworkGame, ALostHostWithoutMigrationOrACancelledMigrationEndsTheGame) {

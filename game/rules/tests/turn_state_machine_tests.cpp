@@ -244,3 +244,42 @@ TEST(TurnStateMachine, ACountryFrozenByAPlayerOutOfTheGameThawsWhenItsTurnWouldH
   EXPECT_FALSE(frozen.IsFrozen());
   EXPECT_EQ(frozen.GetNumLinks(false), 2);
 }
+
+// The turn passes over a player out of the game, defeated or taken out as too slow, but not over
+// one who left an online game: its seat, handed to the computer as a passive seat, keeps its
+// turns although the player has its finishing place.
+TEST(TurnStateMachine, TheTurnPassesOverPlayersOutOfTheGameButNotOverOneWhoLeft)
+{
+  struct Row {
+    const char* name;
+    std::function<void(TestGame::CFixture&, CInGamePlayer&)> takeOut;
+    int next;
+  };
+  const Row rows[] = {
+    {"defeated", [](TestGame::CFixture& f, CInGamePlayer& p) { f.Game().PlayerDefeated(&p); }, 2},
+    {"too slow", [](TestGame::CFixture&, CInGamePlayer& p) { p.SetFinished(); }, 2},
+    {"left, handed to the computer",
+     [](TestGame::CFixture& f, CInGamePlayer& p) {
+       f.Game().AssignFinishingPlace(&p);
+       p.GetSessionPlayer()->type = PLAYERTYPE_LOCAL_AI;
+       p.SetPassive(true);
+     },
+     1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestGame::CFixture f(3, {{Country{{{0, 1}}}, Country{{{0, 0}, {0, 2}}}, Country{{{0, 1}}}}});
+    for (int p = 0; p < 3; ++p) {
+      f.Own({0, p}, p, 3);
+      f.Player(p).SetPopulated(true);
+      f.Player(p).SetCapitalPlaced(true);
+    }
+    f.Game().BeginSetup(false);
+    ASSERT_EQ(f.Game().GetCurrentPlayer(), &f.Player(0));
+    row.takeOut(f, f.Player(1));
+    f.Player(0).SetTurnState(TURNSTATE_ATTACK);
+    f.Game().AdvanceToNextPlayer();
+    f.Game().AdvanceToNextPlayer();
+    EXPECT_EQ(f.Game().GetCurrentPlayer(), &f.Player(row.next));
+  }
+}

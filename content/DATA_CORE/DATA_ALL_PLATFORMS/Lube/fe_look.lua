@@ -157,13 +157,34 @@ FeBackdrop = {}
 -- reaching just below the lowest, and leaves the rest of the canvas to the scene and the turning
 -- map. The hint stands at the panel's foot, on the panel: in a game the board lies behind it.
 local HINT_H = 28
+-- The panel's top and its tallest body (with the hint line under it, it ends inside the canvas);
+-- the room the body leaves under the lowest row, and the least a long column of rows leaves.
+local PANEL_Y, PANEL_MAX_H = 40, 640
+local FOOT, LEAST_FOOT = 34, 16
+-- The lowest a screen's column of rows may reach: a longer column closes its gaps to end there.
+local ROWS_BOTTOM = PANEL_Y + PANEL_MAX_H - LEAST_FOOT
 
 function FeBackdrop.initialise(item, menu, description)
     local x, w = description.row_x - 40, description.row_w + 80
-    local h = math.min(640, description.rows_bottom + 34 - 40)
-    fe_panel(item, "MENU_GRAIN", x, 40, w, h + HINT_H, FE.PANEL)
+    local h = math.min(PANEL_MAX_H, description.rows_bottom + FOOT - PANEL_Y)
+    fe_panel(item, "MENU_GRAIN", x, PANEL_Y, w, h + HINT_H, FE.PANEL)
     fe_text(item, "title", tr(description.key), x, 60, w, 60, 4, FE.TITLE)
-    fe_text(item, "small", tr("FE_HINT"), x, 40 + h, w, HINT_H, 4, FE.DIM)
+    fe_text(item, "small", tr("FE_HINT"), x, PANEL_Y + h, w, HINT_H, 4, FE.DIM)
+end
+
+-- The step between the rows of a backdrop screen's column (the rows not placed by `at`): the
+-- usual `step`, closed up as far as a long column needs to end above the panel's hint line.
+local function column_step(rows, top, rowH, step)
+    local last = 0
+    for n, row in ipairs(rows) do
+        if not (row.at and row.at.y) then
+            last = n
+        end
+    end
+    if last < 2 then
+        return step
+    end
+    return math.min(step, math.floor((ROWS_BOTTOM - top - rowH) / (last - 1)))
 end
 
 -- Sets the text of an item's part when the item has made it.
@@ -400,8 +421,15 @@ function FeRow.initialise(item, menu, description)
             fe_text(item, font, nil, valueX, 0, w - 24 - valueX, h, 6, FE.LABEL):set_scale_to_fit_x(true)
         end
     else
-        -- A paragraph (a row taller than the screen's rows) wraps about its row's middle.
-        fe_text(item, font, row.key and tr(row.key), left, 0, w - left, h, 4, FE.LABEL)
+        -- A paragraph (a row taller than the screen's rows) wraps about its row's middle; a row of
+        -- the screen's height is one line: a text too long for it is narrowed to fit within the
+        -- row's margins rather than wrapped onto its edges.
+        local text = row.key and tr(row.key)
+        if h > (screen.row_h or FE.ROW_H) then
+            fe_text(item, font, text, left, 0, w - left, h, 4, FE.LABEL)
+        else
+            fe_text(item, font, text, left + 24, 0, w - left - 48, h, 4, FE.LABEL):set_scale_to_fit_x(true)
+        end
     end
     if row.swatch or row.portrait then
         -- Part 4 whatever the row's texts: a single-text row takes an empty second one.
@@ -640,7 +668,8 @@ end
 -- `spec.on_push` runs each time the screen opens, before its rows show their values.
 -- `spec.on_back` replaces the default back (closing the screen); `spec.can_close = false`
 -- keeps the screen open on back.
--- `spec.row_w` widens the screen's column of rows for long values.
+-- `spec.row_w` widens the screen's column of rows for long values; a column too long for the
+-- panel at the usual gaps closes them up, so its lowest row ends above the panel's hint line.
 -- `spec.anchor` (values of `screen_anchor` added together, such as top + right) keeps the panel
 -- and its rows at those edges of a window of another shape than the canvas; the canvas itself
 -- stands whole and centred in the window.
@@ -657,8 +686,8 @@ function fe_screen(name, spec)
     local rowX = panel and panel.x + 16 or FE.ROW_X
     local rowW = panel and panel.w - 32 or spec.row_w or FE.ROW_W
     local rowH = spec.row_h or FE.ROW_H
-    local step = rowH + (panel and 6 or FE.ROW_STEP - FE.ROW_H)
     local top = panel and panel.y + (spec.key and 56 or 16) or FE.ROW_TOP
+    local step = panel and rowH + 6 or column_step(spec.rows, top, rowH, rowH + FE.ROW_STEP - FE.ROW_H)
     for _, row in ipairs(spec.rows) do
         if row.shown then
             spec.layout = { top = top, step = step }

@@ -782,7 +782,7 @@ fe_screen("hud", {
         { key = "HUD_PLAYERS", action = function() fe_open("hud_players") end },
         { key = "HUD_OBJECTIVES", shown = not_classic, action = function() fe_open("hud_objectives") end },
         { key = "HUD_MENU", action = hud_pause },
-        { info = true, label = hint_text, at = { x = 240, y = 664, w = 800 }, anchor = screen_anchor.bottom },
+        { info = true, label = hint_text, at = { x = 140, y = 664, w = 1000 }, anchor = screen_anchor.bottom },
         -- At the panel's foot, under the entries, while the clock runs.
         { info = true, key = "HUD_TURN_TIME", value = clock_text, value_ink = clock_ink, shown = clock_shown },
     },
