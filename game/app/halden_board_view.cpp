@@ -36,6 +36,18 @@ void CHaldenBoardView::ChooseFeatureDialog()
     board->ChooseFeatureDialog();
 }
 
+bool CHaldenBoardView::HasSelectedCountry() const
+{
+  const CGFX_Board_PC* board = Board();
+  return board && board->HasCountryToReturnTo();
+}
+
+void CHaldenBoardView::EndSpecialZoom()
+{
+  if (CGFX_Board_PC* board = Board())
+    board->EndSpecialZoomForDecision();
+}
+
 void CHaldenBoardView::SetFastAttackMode(int mode)
 {
   if (CGFX_Board_PC* board = Board())

@@ -18,6 +18,8 @@ public:
   void ZoomOut() override;
   void ResetSelection() override;
   void ChooseFeatureDialog() override;
+  bool HasSelectedCountry() const override;
+  void EndSpecialZoom() override;
   void SetFastAttackMode(int mode) override;
   // The HUD's "start_dice_animation" and the game's remote attacks throw the dice on the board.
   void StartDiceAnimation() override;

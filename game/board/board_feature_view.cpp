@@ -117,23 +117,18 @@ void CGFX_Board::SetSpecialZoom(bool on)
     m_camera->specialZoom = 0;
     m_camera->secondStateByte = 0;
   }
-  specialZoomTimer = 0.0f;
-  std::fill(std::begin(specialZoomEvents), std::end(specialZoomEvents), false);
-  missileFollows = damControlFollows = templeControlFollows = captureFollows = freezeFollows = cryptOther = false;
-  checkObjectivesAfterZoom = tutorialCountrySelected = false;
-  freezeEventShown = templeEventShown = preDamOffered = false;
-  featureDialog = zoomText = 0;
-  featureDialogShown = captureDialogPending = false;
+  ClearSpecialZoomEvents();
   SetCameraState(kCameraStateHome);
-  if (specialZoomSequence != 0 && player) {
+  // Every machine shows the zoom by itself and leaves it by itself, whoever's player it is:
+  // the return is made here and nothing is sent, so no machine moves the player on twice nor
+  // judges its next decision before it has left the zoom.
+  if (specialZoomSequence != 0 && player && game) {
     specialZoomSequence = 0;
     const int after = player->GetStateAfterZoom();
     const bool advancing = after == TURNSTATE_SHOW_MINE || after == TURNSTATE_SHOW_DAM ||
                            after == TURNSTATE_FLOOD_CONTINENT || after == TURNSTATE_CAPTURE_TERRITORY;
     if (advancing) {
-      if (player->IsLocal()) {
-        player->SubmitAdvanceTurnState();
-      }
+      game->ReturnFromSpecialZoom(player);
       if (player->GetTurnState() == TURNSTATE_SHOW_DAM)
         return;
     } else {
@@ -145,8 +140,8 @@ void CGFX_Board::SetSpecialZoom(bool on)
         const bool attackReturn = (after == 0 && !player->IsLocalHuman()) || after == TURNSTATE_OBJECTIVE_EARNED_ANIM;
         player->SetReturnTurnState(attackReturn ? TURNSTATE_ATTACK : after);
         player->SetTurnState(TURNSTATE_OBJECTIVE_EARNED_ANIM);
-      } else if (player->IsLocal()) {
-        player->SubmitAdvanceTurnState();
+      } else {
+        game->ReturnFromSpecialZoom(player);
       }
     }
   }
@@ -154,6 +149,40 @@ void CGFX_Board::SetSpecialZoom(bool on)
   if (selectedRecord)
     SelectCountry(selectedRecord);
   SetBoardInputLocked(false);
+}
+
+void CGFX_Board::ClearSpecialZoomEvents()
+{
+  specialZoomTimer = 0.0f;
+  std::fill(std::begin(specialZoomEvents), std::end(specialZoomEvents), false);
+  missileFollows = damControlFollows = templeControlFollows = captureFollows = freezeFollows = cryptOther = false;
+  checkObjectivesAfterZoom = tutorialCountrySelected = false;
+  freezeEventShown = templeEventShown = preDamOffered = false;
+  featureDialog = zoomText = 0;
+  featureDialogShown = captureDialogPending = false;
+}
+
+void CGFX_Board::EndSpecialZoomForDecision()
+{
+  CGame* game = CurrentGame();
+  CInGamePlayer* player = CurrentPlayer();
+  if (!game || !player)
+    return;
+  if (player->GetTurnState() == TURNSTATE_SPECIAL_ZOOM) {
+    ResetSelection(true);
+    // A zoom left without a sequence of its own has not taken the player back yet.
+    if (player->GetTurnState() == TURNSTATE_SPECIAL_ZOOM)
+      game->ReturnFromSpecialZoom(player);
+    return;
+  }
+  // A zoom chosen and not yet begun is dropped with its events, the camera left alone, and the
+  // step it waited in moves on as it would have once the zoom was shown (the mine step to the
+  // trade).
+  if (specialZoomSequence == 0)
+    return;
+  specialZoomSequence = 0;
+  ClearSpecialZoomEvents();
+  game->ReturnFromSpecialZoom(player);
 }
 
 bool CGFX_Board::ZoomToCapital(int continent, int country)

@@ -284,6 +284,8 @@ public:
   // The rules' countries of the selection and of the last selection made (null when none).
   CCountry* GetSelectedCountry() const { return selectedCountryData; }
   CCountry* GetLastSelectedCountry() const { return lastSelectedCountryData; }
+  // A selected or a last-selected country is there to go back to once a special zoom is left.
+  bool HasCountryToReturnTo() const { return selectedCountryData || lastSelectedCountryData; }
   void SetTargetCountry(int continent, int country);
   void SetPulseRef(const CCountryRef& ref, bool source);
   void StartPulseA(int continent, int country);
@@ -586,7 +588,8 @@ public:
   bool specialZoomEvents[25] = {};
   // Left button (the pointer input) and right-button pan.
   bool leftHeld = false;
-  // The held left button went down on the HUD: the press is the HUD's until its release.
+  // The held left button went down on the HUD (or on the board during a special zoom): the press
+  // is no click on the board, until its release.
   bool hudPress = false;
   bool releaseHandled = false;
   bool dragging = false;
@@ -623,6 +626,11 @@ public:
   XK::Lump* GetMissileAimLump() const;
   // Enters (camera flight to a feature, the player waits in SPECIAL_ZOOM) or leaves the special zoom.
   void SetSpecialZoom(bool on);
+  // The current player's decision made on another machine has come (IBoardView::EndSpecialZoom):
+  // the zoom shown for it, or chosen and not yet begun, ends and the player returns from it.
+  void EndSpecialZoomForDecision();
+  // Clears the special zoom's timer, event and follow-up bytes, dialog and text.
+  void ClearSpecialZoomEvents();
   bool ZoomToCapital(int continent, int country);
   bool ZoomToCountry(int continent, int country, XK::Lump* lump, float x);
   // Frames every country of the owner (any when negative) with the feature kind, and the lump.
@@ -808,8 +816,9 @@ public:
   bool checkObjectivesAfterZoom = false;
   bool tutorialZoomShown = false, tutorialCountrySelected = false, tutorialZoomDone = false;
   // Why the last country clicked in a move or an attack step was refused (the game's check codes,
-  // 0 for none).
+  // 0 for none), or kRefusalSpecialZoom for a press on the board while a special zoom shows.
   int refusal = 0;
+  static constexpr int kRefusalSpecialZoom = 100;
   bool captureDialogPending = false;
   bool freezeEventShown = false, templeEventShown = false;
   bool featureDialogShown = false;

@@ -96,6 +96,9 @@ public:
   // human sees the board in.
   void UpdateCameraControls(const CInGamePlayer& player, int turn);
   void UpdateLeftButton();
+  // The left button while a special zoom shows: a press on the board takes no order, even when
+  // released after the zoom, and says why once.
+  void RefusePressDuringZoom();
   // Starts a drag from the pressed country onto its enemy neighbours (true when some exist).
   bool StartDrag(CCountry* pressed, CInGamePlayer* player);
   // Ends a drag released at `point`: a release on one of the candidates orders the attack.

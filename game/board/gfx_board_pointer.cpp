@@ -138,13 +138,30 @@ void CGFX_Board_PC::Update()
 
 void CGFX_Board_PC::UpdatePointer(int)
 {
-  if (!IsNotSpecialZoom())
+  if (!IsNotSpecialZoom()) {
+    RefusePressDuringZoom();
     return;
+  }
   if (pointerPosition.x != lastPointerSeen.x || pointerPosition.y != lastPointerSeen.y) {
     pointerMode = true;
     lastPointerSeen = pointerPosition;
   }
   UpdateLeftButton();
+}
+
+void CGFX_Board_PC::RefusePressDuringZoom()
+{
+  const bool down = Input().IsKeyDown(XK::kKeyMouseLeft);
+  if (down && !leftHeld) {
+    leftHeld = true;
+    hudPress = true;
+    pressCountry = {};
+    if (!pointerOverHud)
+      refusal = kRefusalSpecialZoom;
+  } else if (!down) {
+    leftHeld = false;
+    hudPress = false;
+  }
 }
 
 void CGFX_Board_PC::UpdateCameraControls(const CInGamePlayer& player, int turn)

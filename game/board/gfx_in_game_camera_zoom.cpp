@@ -241,8 +241,12 @@ void CGFX_InGameCamera::StoreHome()
   if (Host().GetCurrentTurnState() == TURNSTATE_SPECIAL_ZOOM)
     return;
   if (Host().IsCurrentPlayerLocalHuman()) {
-    m_homePosition = m_position;
-    m_homeLookAt = m_lookAt;
+    // A view still on its way is kept as where it goes: a point on the way (the camera flying
+    // back from one special zoom as the next begins) was never the player's view, and the
+    // overview came back shifted to it.
+    const bool flying = m_t < 1.0f;
+    m_homePosition = flying ? m_targetPosition : m_position;
+    m_homeLookAt = flying ? m_targetLookAt : m_lookAt;
     return;
   }
   m_homePosition = {0.0f, m_heightOut, -m_heightOut * kTilt};

@@ -110,6 +110,11 @@ public:
   virtual void AddPlayer(CInGamePlayer* player);
   virtual CInGamePlayer* GetCurrentPlayer() const = 0;
   virtual void AdvanceTurnState(CInGamePlayer* player) = 0;
+  // The board view has ended its special zoom (every machine shows one by itself and ends it by
+  // itself): a player still in SPECIAL_ZOOM goes back to the step the zoom interrupted, with no
+  // decision sent, and the view chooses what follows (a mine step with nothing left to show
+  // moves on).
+  void ReturnFromSpecialZoom(CInGamePlayer* player);
   virtual void Update(float frameSeconds) = 0;
   virtual bool SubmitDecision(CGame_Decision*) { return false; }
   virtual bool ApplyDecision(CGame_Decision*) { return false; }

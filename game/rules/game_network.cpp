@@ -130,6 +130,11 @@ int CGame::ReceiveDecisionMessage(int senderMember, const uint8_t* message, size
   // next player can arrive in the same receive as the one that ended the turn before it.
   CInGamePlayer* current = refused ? nullptr : GetCurrentPlayer();
   if (current && current != issuer && current->GetTurnState() == TURNSTATE_FINISHING_TURN) AdvanceToNextPlayer();
+  // Each machine shows a special zoom by itself: the current player's decision made on another
+  // machine came after its zoom ended there, so the zoom still shown here ends first and the
+  // decision is judged in the step it was made in. (A player of this machine leaves its own
+  // zoom here; a catch-up copy is the old host's, made after its zoom.)
+  if (!refused && issuer == GetCurrentPlayer() && (catchUp || !issuer->IsLocal())) m_services.boardView->EndSpecialZoom();
   if (!refused) refused = network->IsHost() ? CheckRemoteDecision(senderMember, decision) : CheckDecisionValues(*decision);
   if (refused) {
     std::fprintf(stderr, "GAME: [decision] refused a decision of kind %d from member %d (reason %d)\n",

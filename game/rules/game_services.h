@@ -113,6 +113,12 @@ public:
   virtual void ZoomOut() {}
   virtual void ResetSelection() {}
   virtual void ChooseFeatureDialog() {}
+  // Whether the view has a selected country, or a last-selected one to go back to.
+  virtual bool HasSelectedCountry() const { return false; }
+  // The current player made a decision on another machine, after its special zoom ended there:
+  // the zoom shown here for it (or chosen and not yet begun) ends, and the player goes back to
+  // the step the zoom interrupted.
+  virtual void EndSpecialZoom() {}
   virtual void SetFastAttackMode(int /*mode*/) {}
   virtual void StartDiceAnimation() {}
   virtual void StartTroopTransfer(const CCountryRef& /*to*/, const CCountryRef& /*from*/, int /*attacker*/, int /*defender*/, bool /*animated*/) {}

@@ -126,6 +126,7 @@ void CGameRevised::AdvanceTurnState(CInGamePlayer* player) {
         player->SetTurnState(player->IsLocalHuman() ? TURNSTATE_NONE : TURNSTATE_ATTACK);
       }
       player->SetStateAfterZoom(0);
+      if (!player->IsLocalHuman() || !view.HasSelectedCountry()) view.ZoomOut();
       break;
     }
     case TURNSTATE_SHOW_MINE:
@@ -168,6 +169,12 @@ void CGameRevised::AdvanceTurnState(CInGamePlayer* player) {
     default: break;
   }
   RefreshMenus();
+}
+
+void CGame::ReturnFromSpecialZoom(CInGamePlayer* player) {
+  if (player == nullptr) return;
+  if (player->GetTurnState() == TURNSTATE_SPECIAL_ZOOM) AdvanceTurnState(player);
+  m_services.boardView->ChooseFeatureDialog();
 }
 
 void CGameRevised::BeginPlayerTurn(CInGamePlayer* player) {

@@ -6,11 +6,14 @@
 // "lan_game_shots/" beside the test program, to be looked at.
 #include "game/app/tests/battle_report.h"
 #include "game/app/tests/network_program_run.h"
+#include "game/rules/turn_state.h"
 #include "tools/hub/tests/hub_processes.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <netinet/in.h>
@@ -106,6 +109,15 @@ protected:
   void RunBoth(const std::string& hostScript, const std::string& clientScript, RunResult* hosted, RunResult* joined)
   {
     XK::ProgramRun::RunBoth(host, hostScript, client, clientScript, port, hosted, joined);
+  }
+  // The same, each program ending cleanly (status 0) with no script error.
+  void RunBothCleanly(const std::string& hostScript, const std::string& clientScript, RunResult* hosted, RunResult* joined)
+  {
+    RunBoth(hostScript, clientScript, hosted, joined);
+    EXPECT_EQ(hosted->status, 0) << hosted->out;
+    EXPECT_EQ(joined->status, 0) << joined->out;
+    for (const NetworkMachine* machine : {&host, &client})
+      EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
   }
 
   NetworkMachine host{"Hostess"};
@@ -568,12 +580,7 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
       "wait_state 11 600000\n" + aTurn + client.Shot("played.png") + "play_turns 2 600000\nframes 10\n" + client.Shot("played_on.png") +
       "quit\n";
   RunResult hosted, joined;
-  RunBoth(hostScript, clientScript, &hosted, &joined);
-
-  EXPECT_EQ(hosted.status, 0) << hosted.out;
-  EXPECT_EQ(joined.status, 0) << joined.out;
-  for (const NetworkMachine* machine : {&host, &client})
-    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
+  RunBothCleanly(hostScript, clientScript, &hosted, &joined);
   // The host paused the game to leave it and is back at the menus, its leave counted as a loss.
   EXPECT_TRUE(Follows(States(host.UserDir()), {11, 12, 13, 5})) << StatesText(States(host.UserDir()));
   EXPECT_NE(LogLines(host.UserDir(), "RECORD: profile").find(" won 0 lost 1"), std::string::npos) << LogLines(host.UserDir(), "RECORD");
@@ -644,6 +651,103 @@ TEST_F(LanGame, AClientsBattleRolledUntilDecidedIsSummedUpInItsOccupyDialogAndSt
   // The host refuses a decision, and the client abandons its queued ones, on the standard error.
   EXPECT_EQ(hosted.out.find("refused a decision"), std::string::npos) << hosted.out;
   EXPECT_EQ(joined.out.find("the host refused a decision"), std::string::npos) << joined.out;
+}
+
+// A report's troops left to place ("place P" of its first line) and its "land X0 Y0 X1 Y1 panel
+// PX PY copies N" line: the map's land as drawn and the turn panel's left edge (all -1 without).
+struct LandReport {
+  int toPlace = -1;
+  int x0 = -1, y0 = -1, x1 = -1, y1 = -1, panel = -1, foot = -1, copies = -1;
+};
+
+LandReport ReadLand(const fs::path& report)
+{
+  LandReport land;
+  std::ifstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    const size_t place = line.find(" place ");
+    if (line.rfind("state ", 0) == 0 && place != std::string::npos)
+      std::sscanf(line.c_str() + place, " place %d", &land.toPlace);
+    else if (line.rfind("land ", 0) == 0)
+      std::sscanf(line.c_str(), "land %d %d %d %d panel %d %d copies %d", &land.x0, &land.y0, &land.x1, &land.y1, &land.panel,
+                  &land.foot, &land.copies);
+  }
+  return land;
+}
+
+// The turn states the log traces for `player`, in order.
+std::vector<int> TurnStatesOf(const NetworkMachine& machine, int player)
+{
+  std::istringstream lines(LogLines(machine.UserDir(), "GAME: player "));
+  std::vector<int> states;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find("GAME: player ");
+    int who = -1, state = -1;
+    if (std::sscanf(line.c_str() + at, "GAME: player %d turn state %d", &who, &state) == 2 && who == player)
+      states.push_back(state);
+  }
+  return states;
+}
+
+// A game of three seats with a computer, played on the client until a map-feature zoom shows
+// in its turn (most often as the turn begins: the volcano's for the first player, the mines' of
+// a player whose mines pay out; whoever plays first, as the host's clock mixes the dice). The
+// client clicks on the board twice while the zoom shows: the hint line says why nothing happens
+// ("hint.txt"). Then it plays on to its reinforcements, seen at the overview, inside the window
+// and left of the turn panel ("after.txt"), clicks four times on its countries and places the
+// rest. No machine refused a decision of the other, and the client's placements came back from
+// the host (the troops left to place went down to none). After a zoom at the turn's start no
+// country holds more troops at the reinforcements than the zoom showed ("zoomed.txt"): the clicks
+// placed nothing.
+TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
+{
+  const fs::path zoomed = client.dir.Path() / "zoomed.txt", after = client.dir.Path() / "after.txt",
+                 placed = client.dir.Path() / "placed.txt", hint = client.dir.Path() / "hint.txt";
+  // The client may play a few turns before a zoom comes in one; the host waits as long (a game
+  // that stands still fails within the run's time, with both programs' logs).
+  for (NetworkMachine* machine : {&host, &client})
+    machine->seconds = 900;
+  const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "play_turns 1 600000\nwait_file " +
+                                 (client.dir.Path() / "played.png").string() + " 840000\nquit\n";
+  std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_to_turn_state 23 600000\n";
+  clientScript += "report " + zoomed.string() + "\nmove 200 180\nclick\nframes 4\npoint_row hud 9 " + hint.string() + "\n" +
+                  client.Shot("zoom.png") + "click\nframes 4\n";
+  clientScript += "play_to_turn_state 10 600000\nwait_camera 120000\nreport " + after.string() + "\n" + client.Shot("after.png");
+  for (int click = 0; click < 4; ++click)
+    clientScript += "click_country own\nframes 4\n";
+  clientScript += "play_to_turn_state 12 600000\nreport " + placed.string() + "\n" + client.Shot("played.png") + "quit\n";
+  RunResult hosted, joined;
+  RunBothCleanly(hostScript, clientScript, &hosted, &joined);
+
+  // The host refuses a decision, and the client abandons its queued ones, on the standard error.
+  EXPECT_EQ(hosted.out.find("refused a decision"), std::string::npos) << hosted.out;
+  EXPECT_EQ(joined.out.find("the host refused a decision"), std::string::npos) << joined.out;
+  // The clicks during the zoom were told why nothing happened.
+  EXPECT_EQ(ReadRowReport(hint).label, "The board takes no orders while the map shows its event: click again once the view returns.");
+  EXPECT_EQ(ReadLand(placed).toPlace, 0) << "the placements never came back from the host";
+  // The reinforcements are placed at the overview: the whole land inside the window, left of the
+  // turn panel.
+  const LandReport back = ReadLand(after);
+  ASSERT_GT(back.panel, 0) << "no land line at the reinforcements";
+  EXPECT_GE(back.x0, 0) << "the west coast off the window";
+  EXPECT_LT(back.x1, back.panel) << "the land runs under the turn panel";
+  // A zoom at the turn's start: no country holds more troops at its reinforcements than the zoom
+  // showed (the event itself, an eruption, may have taken some).
+  const int player = client.LocalHuman();
+  ASSERT_GE(player, 0);
+  const std::vector<int> states = TurnStatesOf(client, player);
+  const auto zoom = std::find(states.begin(), states.end(), TURNSTATE_SPECIAL_ZOOM);
+  ASSERT_NE(zoom, states.end()) << "no zoom traced: " << StatesText(states);
+  const auto turnStart = std::find(std::make_reverse_iterator(zoom), states.rend(), TURNSTATE_START_TURN).base();
+  if (std::find(turnStart, zoom, TURNSTATE_REINFORCE) == zoom) {
+    const TroopReport shown = ReadTroops(zoomed), reinforcing = ReadTroops(after);
+    EXPECT_FALSE(shown.troops.empty());
+    for (const auto& [country, troops] : reinforcing.troops) {
+      const auto seen = shown.troops.find(country);
+      EXPECT_TRUE(seen != shown.troops.end() && troops <= seen->second)
+          << "a click during the zoom placed a troop on " << country.first << " " << country.second;
+    }
+  }
 }
 
 // The client's program is ended by SIGTERM in the middle of a duel: it ends cleanly (status

@@ -145,7 +145,8 @@ TEST_F(FeatureViewTest, AMinePayoutZoomsOnTheMinesAndOffersItsDialog)
     EXPECT_EQ(dialogs, std::vector<int>{c.dialog});
     EXPECT_EQ(board.specialZoomSequence, 0);
     EXPECT_EQ(Human().GetTurnState(), TURNSTATE_SHOW_MINE) << "back from the zoom to the mines";
-    // The game chooses again once it has applied the advance: nothing is left to show.
+    // The game has the view choose again as the zoom is left (this fixture's game has no view
+    // service): nothing is left to show.
     board.ChooseFeatureDialog();
     EXPECT_EQ(Human().GetTurnState(), TURNSTATE_TRADE);
   }

@@ -6,6 +6,22 @@
 
 namespace BoardTest {
 
+CBoardInputFixture::CBoardInputFixture(INetworkGame* network, IBoardView* view)
+  : game{2,
+         {{{{{0, 1}}}, {{{0, 0}, {1, 0}}}}, {{{{0, 1}, {1, 1}}}, {{{1, 0}, {1, 2}}}, {{{1, 1}}}}},
+         GAMETYPE_WORLD_CONQUEST,
+         network,
+         nullptr,
+         [](CSessionPlayer& seat) {
+           if (seat.faction == 0)
+             seat.type = PLAYERTYPE_LOCAL_HUMAN;
+         },
+         view,
+         nullptr,
+         &humanSeat}
+{
+}
+
 void CBoardInputFixture::SetUp()
 {
   CBoardFixture::SetUp();

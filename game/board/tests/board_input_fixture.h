@@ -52,6 +52,11 @@ public:
 
 class CBoardInputFixture : public CBoardFixture {
 protected:
+  CBoardInputFixture() : CBoardInputFixture(nullptr, nullptr) {}
+  // The game on that network game, its board-view service `view` (none: the game's do-nothing
+  // one); both outlive the fixture's game.
+  CBoardInputFixture(INetworkGame* network, IBoardView* view);
+
   void SetUp() override;
   void TearDown() override;
 
@@ -75,19 +80,7 @@ protected:
     CInGamePlayer* CreateLocalHuman(CSessionPlayer* session, CGame* game) override { return new CLocalHumanPlayer(session, game); }
     CInGamePlayer* CreateLocalAI(CSessionPlayer* session, CGame* game) override { return new CInGamePlayer(session, game); }
   } humanSeat;
-  TestGame::CFixture game{2,
-                          {{{{{0, 1}}}, {{{0, 0}, {1, 0}}}},
-                           {{{{0, 1}, {1, 1}}}, {{{1, 0}, {1, 2}}}, {{{1, 1}}}}},
-                          GAMETYPE_WORLD_CONQUEST,
-                          nullptr,
-                          nullptr,
-                          [](CSessionPlayer& seat) {
-                            if (seat.faction == 0)
-                              seat.type = PLAYERTYPE_LOCAL_HUMAN;
-                          },
-                          nullptr,
-                          nullptr,
-                          &humanSeat};
+  TestGame::CFixture game;
   CCameraViewport view;
   CManualClock clock;
   CInjectedInput input;

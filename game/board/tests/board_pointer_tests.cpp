@@ -95,6 +95,36 @@ TEST_F(BoardPointerTest, AClickOnAnOwnCountryInReinforceAddsOneTroop)
   EXPECT_EQ(game.Board().GetTroops(0, 1), 8);
 }
 
+// While a map-feature zoom shows, a click on the board places nothing and the board says why, once
+// a click (the HUD takes the refusal); a press held until the zoom is over is no click either,
+// and the first click once the view is back places a troop.
+TEST_F(BoardPointerTest, AClickDuringASpecialZoomPlacesNothingAndSaysWhy)
+{
+  Play(TURNSTATE_REINFORCE);
+  Human().SetReinforcements(3);
+  MoveTo(PixelOf(0, 1));
+  Human().SetStateAfterZoom(TURNSTATE_REINFORCE);
+  Play(TURNSTATE_SPECIAL_ZOOM);
+  for (int click = 0; click < 2; ++click) {
+    Press(true);
+    Press(false);
+    EXPECT_EQ(game.Board().GetTroops(0, 1), 5);
+    EXPECT_EQ(board.TakeRefusal(), CGFX_Board::kRefusalSpecialZoom) << "click " << click;
+    Frame();
+    EXPECT_EQ(board.TakeRefusal(), 0) << "said twice for one click";
+  }
+  Press(true);
+  EXPECT_EQ(board.TakeRefusal(), CGFX_Board::kRefusalSpecialZoom);
+  Play(TURNSTATE_REINFORCE);
+  Frame();
+  Press(false);
+  EXPECT_EQ(game.Board().GetTroops(0, 1), 5) << "a press made during the zoom placed a troop";
+  Press(true);
+  Press(false);
+  EXPECT_EQ(game.Board().GetTroops(0, 1), 6);
+  EXPECT_EQ(board.TakeRefusal(), 0);
+}
+
 // A set-up choice clears the selection while the pointer rests on the country, and the next
 // set-up step (the capital after the populating) may choose a country of its own: the country
 // under the pointer is chosen again.

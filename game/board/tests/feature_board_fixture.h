@@ -22,6 +22,8 @@ bool FeatureTestColour(int player, XK::FloatColour* colour);
 
 class CFeatureBoardFixture : public CBoardInputFixture {
 protected:
+  using CBoardInputFixture::CBoardInputFixture;
+
   // Loads the feature map and rebuilds its feature set with the tests' colours.
   void LoadFeatures(bool withDam);
   CBoardFeatureMarkers& Markers();

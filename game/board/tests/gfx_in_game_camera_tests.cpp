@@ -350,6 +350,27 @@ TEST_F(InGameCamera, HomeIsKeptPerPlayerAndNotDuringASpecialZoom)
   ExpectCameraV3(camera.GetHomePosition(), -1.0f, 9.0f, -4.5f);
 }
 
+// A home stored while the camera still flies (back home from one special zoom as the next one
+// frames its feature) is where the flight goes: the second zoom returns to the first one's home,
+// not to the point the camera had reached on its way.
+TEST_F(InGameCamera, AHomeStoredInFlightIsWhereTheFlightGoes)
+{
+  Start();
+  RunToEnd();
+  camera.StoreHome();
+  const float homeX = camera.GetHomePosition().x;
+  camera.FrameBoxDirect({{2.0f, 0.0f, 1.0f}, {3.0f, 0.0f, 2.0f}}, true);
+  RunToEnd();
+  camera.ReturnHome(false);
+  const xkV3 goal = camera.GetTargetPosition(), goalLook = camera.GetTargetLookAt();
+  EXPECT_NEAR(goal.x, homeX, 1e-5f);
+  camera.UpdateTransition(1.0f, false);
+  ASSERT_LT(camera.GetProgress(), 1.0f);
+  ASSERT_GT(std::fabs(camera.GetPosition().x - homeX), 0.1f) << "no point on the way";
+  camera.StoreHome();
+  ExpectCameraV3(camera.GetHomePosition(), goal.x, goal.y, goal.z);
+  ExpectCameraV3(camera.GetHomeLookAt(), goalLook.x, goalLook.y, goalLook.z);
+}
 
 // A zoom about a ground point keeps the point on its pixel: the eye moves along the line to the
 // point and the view keeps its direction. The look-at point stays over the map (bounds -4..4 in

@@ -344,8 +344,8 @@ TEST_F(FrontEndScripts, AComputersCaptureDialogInTheTutorialIsShownToBeRead)
 
 // While the map shows a feature's news (the special zoom, turn state 23) the game takes no next
 // step: the hint line says the map is showing its news (over a banner still standing), and a
-// press of the next-step button is answered there instead of vanishing; once the news has been
-// shown the press takes the step again.
+// press of the next-step button, or a click on the board (which the board refuses), is answered
+// there instead of vanishing; once the news has been shown the press takes the step again.
 TEST_F(FrontEndScripts, ANextStepPressedWhileTheMapShowsItsNewsIsAnswered)
 {
   XK::CLube* main = BootHud();
@@ -358,6 +358,9 @@ TEST_F(FrontEndScripts, ANextStepPressedWhileTheMapShowsItsNewsIsAnswered)
             "");
   EXPECT_EQ(RunIn(main, "assert(press() == 0, 'no step in the news') assert(hint() == 'HUD_NEXT_AFTER_EVENT', hint()) frame() "
                         "assert(hint() == 'HUD_NEXT_AFTER_EVENT', 'the answer lasts as long as the news')"),
+            "");
+  EXPECT_EQ(RunIn(main, "answers.take_refusal = 100 frame() answers.take_refusal = 0 assert(hint() == 'HUD_BOARD_REFUSED_ZOOM', hint()) "
+                        "frame() assert(hint() == 'HUD_BOARD_REFUSED_ZOOM', 'the answer to the click lasts as long as the news')"),
             "");
   EXPECT_EQ(RunIn(main, "Hud.banner = nil answers.get_turn_state = 5 frame() assert(hint() == 'HUD_HINT_START', hint()) "
                         "assert(press() == 1, 'the step moves once the news is shown') "

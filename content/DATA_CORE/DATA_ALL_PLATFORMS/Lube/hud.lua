@@ -86,6 +86,9 @@ local ATTACK_REFUSALS = {
     [7] = "HUD_ATTACK_REFUSED_ONE_TROOP", [9] = "HUD_ATTACK_REFUSED_YOURS", [11] = "HUD_ATTACK_REFUSED_NOT_NEIGHBOUR",
     [12] = "HUD_ATTACK_REFUSED_NO_ENEMY",
 }
+-- A press on the board while a map-feature zoom shows takes no order, in any step: the hint line
+-- answers it as long as the zoom shows.
+local ZOOM_REFUSAL = 100
 -- The steps of a local human's turn that come only after its reinforcements: once one is seen,
 -- troops left unplaced wait for the next turn.
 local AFTER_REINFORCING = {
@@ -98,7 +101,7 @@ Hud = {
     opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1, otherTurnSince = nil,
     banner = nil, bannerSince = nil, bannerMs = nil, battleSince = nil, lastRound = nil, battleLosses = nil,
     battleSummary = nil, reinforced = false, chosen = {},
-    autoState = nil, autoPlayer = nil, pausedStep = nil, rollAll = false, record = nil, nextInEvent = false,
+    autoState = nil, autoPlayer = nil, pausedStep = nil, rollAll = false, record = nil, eventAnswer = nil,
 }
 
 local function hud(row, ...)
@@ -288,9 +291,9 @@ end
 
 local function hint_text()
     -- A local human's turn held by a map feature's news says so, over any announcement still
-    -- standing, and answers a next step pressed meanwhile.
+    -- standing, and answers a next step or a click on the board made meanwhile.
     if turn_state() == TURN_SPECIAL_ZOOM then
-        return tr(Hud.nextInEvent and "HUD_NEXT_AFTER_EVENT" or "HUD_HINT_EVENT")
+        return tr(Hud.eventAnswer or "HUD_HINT_EVENT")
     end
     local banner = banner_text()
     if banner then
@@ -331,7 +334,7 @@ local function hud_next()
     -- A map feature's news holds the turn (the game takes no next step then): the hint line
     -- answers the press until the news has been shown.
     if turn_state() == TURN_SPECIAL_ZOOM then
-        Hud.nextInEvent = true
+        Hud.eventAnswer = "HUD_NEXT_AFTER_EVENT"
         return
     end
     if ACT_ON_SELECTION[turn_state()] then
@@ -673,11 +676,13 @@ local function hud_update(menu)
     note_reinforcing()
     -- The answer to a press during a map feature's news lasts as long as the news.
     if turn_state() ~= TURN_SPECIAL_ZOOM then
-        Hud.nextInEvent = false
+        Hud.eventAnswer = nil
     end
     local refusal = ask("take_refusal", 0)
     local reason
-    if turn_state() == TURN_ATTACK then
+    if refusal == ZOOM_REFUSAL then
+        Hud.eventAnswer = "HUD_BOARD_REFUSED_ZOOM"
+    elseif turn_state() == TURN_ATTACK then
         reason = ATTACK_REFUSALS[refusal]
     else
         reason = classic() and CLASSIC_MOVE_REFUSALS[refusal] or MOVE_REFUSALS[refusal]
