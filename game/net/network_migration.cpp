@@ -85,7 +85,7 @@ void CNetworkGame::OnMigrationStarted() {
 }
 
 void CNetworkGame::SaveDeparture(const CSessionPlayer& seat) {
-  m_SavedMessage = seat.disconnected ? "NET_PLAYER_DISCONNECTED" : "NET_PLAYER_LEFT";
+  m_SavedMessage = netgame::DepartureText(seat);
   m_SavedName = seat.name;
 }
 
