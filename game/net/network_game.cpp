@@ -584,7 +584,7 @@ void CNetworkGame::UpdateSessionUpkeep() {
   placeHostsSeats(true);
   for (CSessionPlayer* seat : m_host->GetSessionPlayers())
     if (seat->type == PLAYERTYPE_REMOTE_HUMAN)
-      m_host->ShowMessage(seat->disconnected ? "NET_PLAYER_DISCONNECTED" : "NET_PLAYER_LEFT", seat->name.c_str());
+      m_host->ShowMessage(netgame::DepartureText(*seat), seat->name.c_str());
   // The game ends here for whoever stays: the player the host's now rank below has won it, as
   // the end screen shows, and the records count it so.
   if (game && game->HasStarted() && !game->IsFinished() && !game->GetWinner())

@@ -395,6 +395,12 @@ private:
   // The migration-started and migration-ended notifications.
   void OnMigrationStarted();
   void OnMigrationEnded();
+  // The old host's player is kept to be told once a migration carries the game on: every
+  // surviving machine, the new host too, then reads who left (or was lost), as with any other
+  // departure. A failed migration says so in its own text; a game that is being left or is over
+  // tells nothing more.
+  void SaveDeparture(const CSessionPlayer& seat);
+  void TellSavedDeparture();
   // The catch-up after a successful migration (network_catch_up.cpp). The new host sends every
   // client its copies of the old host's last decisions and waits for each client's copies and its
   // end mark; a client sends its copies and the mark and waits for the host's mark before it
@@ -440,7 +446,9 @@ private:
 
   bool m_cancelling = false;
   bool m_doingInvite = false;
+  // The old host's departure (SaveDeparture): its text id and its player's name.
   std::string m_SavedMessage;
+  std::string m_SavedName;
   std::unique_ptr<XK::NetworkSession> m_InviteSessions;
   uint64_t m_InviteLobby = 0;
   bool m_inviteDataAsked = false;

@@ -23,11 +23,10 @@ void CNetworkGame::OnSeatTransferred(int netPlayer, bool hostOwned) {
   const CGame* game = m_host->GetGame();
   const bool remoteHuman = seat->type == PLAYERTYPE_REMOTE_HUMAN;
   if (remoteHuman && screen != kModeFrontEnd && reason == kExitNone && !(game && game->IsFinished())) {
-    const char* text = seat->disconnected ? "NET_PLAYER_DISCONNECTED" : "NET_PLAYER_LEFT";
     if (hostOwned && reason != kExitSessionClosed)
-      m_SavedMessage = text;
+      SaveDeparture(*seat);
     else if (!m_hostMigrating)
-      m_host->ShowMessage(text, seat->name.c_str());
+      m_host->ShowMessage(DepartureText(*seat), seat->name.c_str());
   }
   // A human who leaves a game being played is handed to the computer; every other seat goes with
   // its network player (a guest who leaves the lobby is gone from every lobby at once).
@@ -37,6 +36,10 @@ void CNetworkGame::OnSeatTransferred(int netPlayer, bool hostOwned) {
   } else if (!m_hostMigrating && screen != kModeGameOver) {
     DestroyNetPlayer(netPlayer);
   }
+}
+
+const char* netgame::DepartureText(const CSessionPlayer& seat) {
+  return seat.disconnected ? "NET_PLAYER_DISCONNECTED" : "NET_PLAYER_LEFT";
 }
 
 void CNetworkGame::HandToComputer(CSessionPlayer& seat) {

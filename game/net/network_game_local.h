@@ -50,4 +50,7 @@ inline constexpr uint32_t kDecisionMaxPayload = 256;
 // that the computer plays on.
 bool IsActivePlayer(const CInGamePlayer& player);
 
+// The text id that tells who left: a seat whose machine was lost, or one that left.
+const char* DepartureText(const CSessionPlayer& seat);
+
 }  // namespace netgame

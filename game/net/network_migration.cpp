@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "engine/foundation/log/log.h"
 #include "engine/net/data_dist.h"
@@ -72,16 +73,29 @@ void CNetworkGame::OnMigrationStarted() {
   }
   m_hostMigrating = true;
   ResetCatchUp();
-  std::string text = m_SavedMessage;
   if (const NetMember* oldHost = xk_DD_HostMember(m_ctx)) {
     for (const CSessionPlayer* seat : m_host->GetSessionPlayers()) {
       if (seat->member != oldHost->index || seat->IsAI()) continue;
-      text = seat->disconnected ? "NET_PLAYER_DISCONNECTED" : "NET_PLAYER_LEFT";
+      SaveDeparture(*seat);
       break;
     }
   }
-  xk_Log_Printf("NET: the host is gone (%s); choosing a new host\n", text.c_str());
-  m_host->CallScript("make_migration_dialog", text.c_str());
+  xk_Log_Printf("NET: the host is gone (%s); choosing a new host\n", m_SavedMessage.c_str());
+  m_host->CallScript("make_migration_dialog", m_SavedMessage.c_str());
+}
+
+void CNetworkGame::SaveDeparture(const CSessionPlayer& seat) {
+  m_SavedMessage = netgame::DepartureText(seat);
+  m_SavedName = seat.name;
+}
+
+void CNetworkGame::TellSavedDeparture() {
+  const std::string text = std::exchange(m_SavedMessage, {});
+  const std::string name = std::exchange(m_SavedName, {});
+  const CGame* game = m_host->GetGame();
+  if (text.empty() || m_host->GetLeaveReason() != kExitNone || (game && game->IsFinished())) return;
+  m_host->CallScript("close_migration_dialog", nullptr);
+  m_host->ShowMessage(text.c_str(), name.c_str());
 }
 
 void CNetworkGame::OnMigrationEnded() {
@@ -91,6 +105,8 @@ void CNetworkGame::OnMigrationEnded() {
     m_arbitrationActive = false;
     m_host->SetExitReason(kExitMigrationEnded);
     m_host->CallScript("migration_dialog_change_text", "NET_LOST_SESSION");
+    m_SavedMessage.clear();
+    m_SavedName.clear();
     m_hostLeftInGame = false;
     return;
   }
@@ -113,4 +129,5 @@ void CNetworkGame::OnMigrationEnded() {
   m_hostLeftInGame = false;
   xk_Log_Printf("NET: member %d hosts the game now%s\n", GetHostMemberId(), IsHost() ? " (this machine)" : "");
   xk_Mig_End(m_ctx);
+  TellSavedDeparture();
 }

@@ -7,6 +7,7 @@
 #include "game/app/tests/battle_report.h"
 #include "game/app/tests/network_program_run.h"
 #include "game/rules/turn_state.h"
+#include "testsupport/log_capture.h"
 #include "tools/hub/tests/hub_processes.h"
 
 #include <algorithm>
@@ -562,14 +563,15 @@ TEST_F(LanGame, AKilledHostsGameGoesOnWithEverySeatUnderTheNewHost)
 // A game of three seats: the host's player, the client's and a computer player the host adds in
 // its lobby, on World Conquest. It starts on both machines, each plays a turn of its human's (the
 // computer's turn among them); then the host leaves it from its menu, asked first what becomes of
-// a game it hosts ("question.txt"), and records it as lost. The client is told that the host left,
-// becomes the new host and plays two more turns of its own, the computer seat playing between
-// them. The computer seat carries its
-// commander's name on both machines (not "[Neutral]"), and the client showed the host's
-// selections as the host made them.
+// a game it hosts ("question.txt"), and records it as lost. The client becomes the new host and,
+// once the game goes on, its screen says by name that the host left ("told.txt", "told.png"), once;
+// it reads the message and plays two more turns of its own, every seat playing between them (the
+// host's under the computer). The computer seat carries its commander's name on both machines (not
+// "[Neutral]"), and the client showed the host's selections as the host made them.
 TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
 {
   const std::string aTurn = "play_turns 1 240000\n";
+  const fs::path told = client.dir.Path() / "told.txt";
   const std::string hostScript =
       HostsThreeSeatsWithAComputer(host, client) + aTurn + client.WaitForShot("played.png") +
       "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\n" + host.Shot("question.png") +
@@ -577,8 +579,9 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
       host.Shot("menu.png") + "quit\n";
   const std::string clientScript =
       ClientToLobby(client, host) + host.WaitForShot("lobby.png") + "frames 10\n" + client.Shot("lobby_full.png") +
-      "wait_state 11 600000\n" + aTurn + client.Shot("played.png") + "play_turns 2 600000\nframes 10\n" + client.Shot("played_on.png") +
-      "quit\n";
+      "wait_state 11 600000\n" + aTurn + client.Shot("played.png") + "wait_row_text fe_dialog 1 120000 has left the game.\nframes 4\n" +
+      "point_row fe_dialog 1 " + told.string() + "\n" + client.Shot("told.png") + "click_row fe_dialog 2\nframes 4\n" +
+      "play_turns 2 600000\nframes 10\n" + client.Shot("played_on.png") + "quit\n";
   RunResult hosted, joined;
   RunBothCleanly(hostScript, clientScript, &hosted, &joined);
   // The host paused the game to leave it and is back at the menus, its leave counted as a loss.
@@ -587,11 +590,13 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
   // The host leaving a game still undecided is told what becomes of it.
   EXPECT_EQ(ReadRowReport(host.dir.Path() / "question.txt").value.rfind("You host this game.", 0), 0u)
       << ReadRowReport(host.dir.Path() / "question.txt").value;
-  // The client is told who left and plays on as the new host, with every seat.
+  // The client is told who left, once, and plays on as the new host, with every seat.
   EXPECT_NE(LogLines(client.UserDir(), "NET: the host is gone (NET_PLAYER_LEFT)"), "") << LogLines(client.UserDir(), "NET:");
   EXPECT_NE(LogLines(client.UserDir(), "hosts the game now (this machine)"), "") << LogLines(client.UserDir(), "NET:");
+  EXPECT_EQ(ReadRowReport(told).value, "Hostess has left the game.") << ReadRowReport(told).value;
+  EXPECT_EQ(XK::Test::Occurrences(joined.out, "has left the game."), 1u) << joined.out;
   EXPECT_TRUE(fs::exists(client.dir.Path() / "played_on.png")) << "the client's turns never came again";
-  EXPECT_EQ(PlayersWithTurnsAfter(client, "hosts the game now").count(2), 1u) << LogLines(client.UserDir(), "GAME: player");
+  EXPECT_EQ(PlayersWithTurnsAfter(client, "hosts the game now"), (std::set<int>{0, 1, 2})) << LogLines(client.UserDir(), "GAME: player");
   // The computer seat by its commander's name, the same on both.
   const std::string named = ComputerName(host);
   EXPECT_FALSE(named.empty()) << LogLines(host.UserDir(), "GAME: player");

@@ -480,6 +480,37 @@ TEST_F(FrontEndScripts, TheTurnPanelShowsTheNetworkTurnClockAndItsLastSecondsSta
   }
 }
 
+// A press of a step is the player at work and restarts the network turn clock: Continue at the
+// turn's start, the next step at any step, and each step button of the turn's dialogs.
+// In another player's turn the press takes no step and leaves the clock alone.
+TEST_F(FrontEndScripts, EveryStepPressedRestartsTheTurnClock)
+{
+  XK::CLube* main = BootHud();
+  ASSERT_EQ(RunIn(main, "fe_back = function() end "
+                        "function restarts(press) called = {} press() return count(called, 'set_time_of_last_action') end"),
+            "");
+  struct Case {
+    const char* press;
+    int restarts;
+  } const cases[] = {
+      {"state(5) return restarts(Screens.hud.rows[5].action)", 1},
+      {"state(1) return restarts(Screens.hud.rows[5].action)", 1},
+      {"state(10) return restarts(Screens.reinforcement_confirmation_dialog.rows[2].action)", 1},
+      {"state(21) return restarts(Screens.attack_dialog.rows[6].action)", 1},
+      {"state(21) return restarts(Screens.attack_dialog.rows[8].action)", 1},
+      {"state(14) return restarts(Screens.move_dialog.rows[3].action)", 1},
+      {"state(18) return restarts(Screens.current_objective_dialog.rows[#Screens.current_objective_dialog.rows - 1].action)", 1},
+      {"state(5) answers.is_current_player_not_local_human = true local n = restarts(Screens.hud.rows[5].action) "
+       "answers.is_current_player_not_local_human = false return n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.press);
+    EXPECT_EQ(RunIn(main, std::string("local n = (function() ") + c.press + " end)() assert(n == " + std::to_string(c.restarts) +
+                              ", 'restarts: ' .. n)"),
+              "");
+  }
+}
+
 // A player whose network turn clock ran out twice in a row is told that the game goes on
 // without them.
 TEST_F(FrontEndScripts, APlayerTakenOutForRunningOutOfTimeIsTold)
@@ -543,7 +574,8 @@ TEST_F(FrontEndScripts, TheLastTerritoryMessageHasItsText)
 
 // The migration dialog: it says who left, its button stops waiting (the network's
 // cancel_host_migration), a failure changes its text and the button then closes it; a new host
-// carrying the game on closes it by itself.
+// carrying the game on closes it by itself, or the network game closes it before it tells who
+// left, and reading that message leaves no dialog behind.
 TEST_F(FrontEndScripts, TheMigrationDialogCancelsTheWaitAndClosesOnceTheGameGoesOn)
 {
   Boot();
@@ -575,6 +607,13 @@ top5 = top()
 migrating = false
 Screens.fe_migration.on_update()
 top6 = top()
+make_migration_dialog("NET_PLAYER_LEFT")
+migrating = false
+close_migration_dialog()
+make_dialog("told")
+top7 = top()
+Screens.fe_dialog.rows[2].action()
+top8 = top()
 )"), "");
   EXPECT_EQ(GlobalText(main, "shown"), "The host has left the game.");
   EXPECT_EQ(GlobalText(main, "label"), "Stop waiting");
@@ -587,6 +626,8 @@ top6 = top()
   EXPECT_NE(GlobalText(main, "top4"), "fe_migration");
   EXPECT_EQ(GlobalText(main, "top5"), "fe_migration");
   EXPECT_NE(GlobalText(main, "top6"), "fe_migration") << "the game went on under a new host";
+  EXPECT_EQ(GlobalText(main, "top7"), "fe_dialog");
+  EXPECT_NE(GlobalText(main, "top8"), "fe_migration") << "closed before the message that follows the migration";
   xk_TextTable_Destroy(&table);
 }
 

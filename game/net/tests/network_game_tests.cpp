@@ -732,8 +732,9 @@ TEST(NetworkGame, TheClientsOfALostHostMigrateToTheSmallestMember) {
   SurvivorFrames(s, [&] { return s[1].host.scripts.size() > 0 && !s[1].network.IsHostBeingMigrated() && !s[2].network.IsHostBeingMigrated(); });
   for (size_t i : {1u, 2u}) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(s[i].host.scripts, std::vector<std::string>{"make_migration_dialog"});
+    EXPECT_EQ(s[i].host.scripts, (std::vector<std::string>{"make_migration_dialog", "close_migration_dialog"}));
     EXPECT_EQ(s[i].host.scriptTexts, std::vector<std::string>{"NET_PLAYER_DISCONNECTED"}) << "the old host's player";
+    EXPECT_EQ(s[i].host.messages, std::vector<std::string>{"NET_PLAYER_DISCONNECTED Seat 1"}) << "told once the game goes on";
     EXPECT_FALSE(s[i].network.IsHostBeingMigrated());
     EXPECT_EQ(s[i].network.GetHostMemberId(), 1);
     EXPECT_EQ(s[i].host.exitReason, 0);
@@ -798,6 +799,7 @@ TEST(NetworkGame, ALostHostWithoutMigrationOrACancelledMigrationEndsTheGame) {
   EXPECT_EQ(s[2].host.exitReasons.front(), kExitMigrationCancelled);
   EXPECT_EQ(s[2].host.scripts.back(), "migration_dialog_change_text");
   EXPECT_EQ(s[2].host.scriptTexts.back(), "NET_LOST_SESSION");
+  EXPECT_TRUE(s[2].host.messages.empty()) << "the failed migration's own text says it";
   EXPECT_EQ(xk_DD_GetState(s.net[2]), 2) << "out of the session";
 }
 
@@ -875,6 +877,7 @@ TEST(NetworkGame, AHostLeavingARunningGameHandsItOnAndOneWithoutMigrationClosesI
       }
       EXPECT_EQ(s[i].host.exitReason, 0);
       EXPECT_EQ(s[i].host.scriptTexts, std::vector<std::string>{"NET_PLAYER_LEFT"}) << "the old host's player left";
+      EXPECT_EQ(s[i].host.messages, std::vector<std::string>{"NET_PLAYER_LEFT Seat 1"}) << "the new host's machine too";
       EXPECT_EQ(s[i].network.GetHostMemberId(), 1);
       EXPECT_EQ(xk_DD_GetState(s.net[i]), 3) << "still in the session";
     }
@@ -1092,7 +1095,7 @@ TEST(NetworkGame, EveryMachineReadsWhichRemoteHumanLeft) {
   const std::vector<Case> cases = {
       {"a client", 2, true, {"NET_PLAYER_LEFT Seat 3"}, {}},
       {"the host, the game over", 0, false, {"NET_PLAYER_LEFT Seat 1"}, {}},
-      {"the host of a game that migrates", 0, true, {}, {"NET_PLAYER_LEFT"}},
+      {"the host of a game that migrates", 0, true, {"NET_PLAYER_LEFT Seat 1"}, {"NET_PLAYER_LEFT"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

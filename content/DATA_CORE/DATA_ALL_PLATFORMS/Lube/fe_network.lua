@@ -526,8 +526,8 @@ fe_screen("fe_migration", {
     can_close = false,
     live = true,
     on_update = function()
-        if not Migration.failed and not fe_call(network, "host_is_being_migrated") and top_name() == "fe_migration" then
-            fe_back()
+        if not Migration.failed and not fe_call(network, "host_is_being_migrated") then
+            close_migration_dialog()
         end
     end,
     rows = {
@@ -556,4 +556,11 @@ end
 
 function migration_dialog_change_text(text)
     Migration.text, Migration.failed = migration_text(text), true
+end
+
+-- The game goes on under its new host: the dialog closes before the network game tells who left.
+function close_migration_dialog()
+    if top_name() == "fe_migration" then
+        fe_back()
+    end
 end

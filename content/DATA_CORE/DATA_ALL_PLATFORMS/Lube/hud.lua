@@ -325,6 +325,8 @@ local function hud_next()
     if not local_turn() then
         return
     end
+    -- The press is the player at work, whatever the step makes of it: the turn clock restarts.
+    player_acted()
     -- The tutorial waits for the step the player is taught to make.
     local reminder = tutorial_holds()
     if reminder then
@@ -861,9 +863,10 @@ local function game_dialog(name, spec, states)
     fe_screen(name, spec)
 end
 
--- Acts, then closes the dialog.
+-- A step button of a dialog: the press restarts the turn clock, acts, then closes the dialog.
 local function then_close(action)
     return function()
+        player_acted()
         action()
         close_dialog()
     end
