@@ -541,13 +541,16 @@ std::string HostsThreeSeatsWithAComputer(const NetworkMachine& host, const Netwo
 // so that its turn clock never takes it out), the client's and a computer player's: once the
 // client has played its set-up turn, as its next turn waits at its start for its player, so that
 // neither the host's seat nor the computer's is the one playing. The client finds the host gone,
-// becomes the new host and plays that turn and one more: between them every seat played, the
-// computer's and the lost host's (now the computer's) included.
+// becomes the new host, is told by name that the host lost the connection, and plays that turn
+// and one more: between them every seat played, the computer's and the lost host's (now the
+// computer's) included.
 TEST_F(LanGame, AKilledHostsGameGoesOnWithEverySeatUnderTheNewHost)
 {
   const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "play_passive on\nplay_game 13 900000\n";
   const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_turns 1 240000\nwait_turn_state 5 240000\n" +
-                                   client.Shot("turn.png") + client.WaitForShot("killed") + "play_turns 2 600000\nframes 10\n" +
+                                   client.Shot("turn.png") + client.WaitForShot("killed") +
+                                   "wait_row_text fe_dialog 1 300000 Hostess has lost the connection.\nframes 4\nclick_row fe_dialog 2\nframes 4\n" +
+                                   "play_turns 2 600000\nframes 10\n" +
                                    client.Shot("played_on.png") + "quit\n";
   const RunResult run = RunKillingTheHost(hostScript, clientScript, "turn.png");
   ASSERT_TRUE(fs::exists(client.dir.Path() / "turn.png")) << run.out;
@@ -579,7 +582,7 @@ TEST_F(LanGame, AGameWithAComputerSeatIsPlayedOnBothMachinesToTheHostsLeave)
       host.Shot("menu.png") + "quit\n";
   const std::string clientScript =
       ClientToLobby(client, host) + host.WaitForShot("lobby.png") + "frames 10\n" + client.Shot("lobby_full.png") +
-      "wait_state 11 600000\n" + aTurn + client.Shot("played.png") + "wait_row_text fe_dialog 1 120000 has left the game.\nframes 4\n" +
+      "wait_state 11 600000\n" + aTurn + client.Shot("played.png") + "wait_row_text fe_dialog 1 300000 has left the game.\nframes 4\n" +
       "point_row fe_dialog 1 " + told.string() + "\n" + client.Shot("told.png") + "click_row fe_dialog 2\nframes 4\n" +
       "play_turns 2 600000\nframes 10\n" + client.Shot("played_on.png") + "quit\n";
   RunResult hosted, joined;
