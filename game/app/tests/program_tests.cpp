@@ -222,7 +222,9 @@ int WindowsTitled(const std::string& display, const std::string& title)
 // does the running copy itself. The bounds only tell a stop that is served from one that waits.
 TEST_F(Program, StopSignalsEndTheSecondCopysBoxAndTheRunningCopyAtOnce)
 {
-  const std::string first = Write(m_dir, "first.txt", "wait_state 5 300000\nwait 600000\nquit\n");
+  // The running copy stays until a signal ends it ("released" is never written).
+  const std::string first =
+      Write(m_dir, "first.txt", "wait_state 5 300000\nwait_file " + (m_dir.Path() / "released").string() + " 600000\nquit\n");
   StartedTolmaran running(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + first, m_dir.Path() / "first.out");
   for (int i = 0; i < 1200 && !Follows(States(UserDir()), {5}); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
