@@ -5,6 +5,7 @@
 #include "engine/script/lua_hosts.h"
 #include "engine/script/lua_runtime.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -19,6 +20,8 @@ constexpr unsigned char kEngineHeader[XK::kChunkHeaderSize] = {
     0x1B, 'L', 'u', 'a', 0x51, XK::kChunkFormat, 1,
     sizeof(int), sizeof(std::size_t), 4 /* instruction */, sizeof(lua_Number), 0};
 constexpr std::size_t kFormatOffset = 5;
+// The first block a dump grows into.
+constexpr std::size_t kDumpFirstBlock = 4096;
 
 char* CopyText(const char* text)
 {
@@ -83,6 +86,7 @@ void ScriptChunk::SetData(const void* data, std::size_t size)
     xk_Mem_FreeIfSet(m_data);
     m_data = nullptr;
     m_size = 0;
+    m_capacity = 0;
     if (size == 0 || !data)
         return;
     m_data = static_cast<unsigned char*>(xk_Mem_Alloc(size + 1, 0));
@@ -91,20 +95,25 @@ void ScriptChunk::SetData(const void* data, std::size_t size)
     std::memcpy(m_data, data, size);
     m_data[size] = 0;
     m_size = size;
+    m_capacity = size + 1;
 }
 
 int ScriptChunk::AppendDump(const void* bytes, std::size_t count)
 {
-    auto* grown = static_cast<unsigned char*>(xk_Mem_Alloc(m_size + count + 1, 0));
-    if (!grown)
-        return 1;
-    if (m_size)
-        std::memcpy(grown, m_data, m_size);
-    std::memcpy(grown + m_size, bytes, count);
-    grown[m_size + count] = 0;
-    xk_Mem_FreeIfSet(m_data);
-    m_data = grown;
+    // lua_dump hands a compiled script over in thousands of small pieces: the block doubles when
+    // full, so a dump copies its bytes a few times, not once for every piece.
+    const std::size_t needed = m_size + count + 1;
+    if (needed > m_capacity) {
+        const std::size_t capacity = std::max(needed, 2 * m_capacity + kDumpFirstBlock);
+        auto* grown = static_cast<unsigned char*>(xk_Mem_Realloc(m_data, capacity, 0));
+        if (!grown)
+            return 1;
+        m_data = grown;
+        m_capacity = capacity;
+    }
+    std::memcpy(m_data + m_size, bytes, count);
     m_size += count;
+    m_data[m_size] = 0;
     return 0;
 }
 
@@ -113,6 +122,7 @@ void ScriptChunk::ResetForDump()
     xk_Mem_FreeIfSet(m_data);
     m_data = nullptr;
     m_size = 0;
+    m_capacity = 0;
     m_origin = ChunkOrigin::Verified;
 }
 
@@ -173,6 +183,7 @@ void ScriptChunk::Release()
     m_name = nullptr;
     m_data = nullptr;
     m_size = 0;
+    m_capacity = 0;
 }
 
 }  // namespace XK

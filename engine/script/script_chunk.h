@@ -68,6 +68,8 @@ private:
     char* m_name = nullptr;
     unsigned char* m_data = nullptr;
     std::size_t m_size = 0;
+    // Bytes the data block holds room for (a dump grows it ahead of its size).
+    std::size_t m_capacity = 0;
     int m_lineCount = 0;
     ChunkOrigin m_origin = ChunkOrigin::Untrusted;
 };

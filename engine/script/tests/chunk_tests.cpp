@@ -36,6 +36,25 @@ TEST_F(ChunkTest, CompiledChunksCarryTheEngineHeaderAndAreCached)
     lua_settop(L, 0);
 }
 
+// A script far larger than the dump's first block: its compiled form, grown piece by piece, runs
+// as its source does.
+TEST_F(ChunkTest, ALargeScriptCompiledInManyPiecesRunsAsItsSource)
+{
+    std::string source = "local total = 0\n";
+    for (int i = 0; i < 400; ++i)
+        source += "function f" + std::to_string(i) + "() return " + std::to_string(i) + ", 'text of f" +
+                  std::to_string(i) + "' end\ntotal = total + f" + std::to_string(i) + "()\n";
+    source += "return total\n";
+    ScriptChunk chunk("large", source.c_str(), nullptr);
+    ASSERT_EQ(host.LoadBuffer(chunk), 0);
+    ASSERT_TRUE(chunk.IsPrecompiled());
+    EXPECT_GT(chunk.GetSize(), 16384u);
+    EXPECT_EQ(chunk.GetData()[chunk.GetSize()], 0) << "the data ends in a zero byte";
+    host.RunLoadedChunk(chunk, 0, L, true);
+    EXPECT_EQ(lua_tointeger(L, -1), 399 * 400 / 2);
+    lua_settop(L, 0);
+}
+
 TEST_F(ChunkTest, ForeignOrUncheckedPrecompiledChunksFail)
 {
     ScriptChunk compiled("x", "return 1", nullptr);
