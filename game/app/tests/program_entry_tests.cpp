@@ -45,14 +45,8 @@ std::string ReadText(const fs::path& path)
   return text.str();
 }
 
-// In the small window: no test here reads the window; those of the display settings write their own.
 class ProgramEntry : public ProgramTest {
 protected:
-  void SetUp() override
-  {
-    ProgramTest::SetUp();
-    SmallWindow(m_dir);
-  }
   std::string QuitScript() const { return Script("quit.txt", "quit\n"); }
 };
 

@@ -71,8 +71,8 @@ inline void ExpectNoLeakCheckerFailure(const std::string& output)
 }
 
 // The settings file ("config.cfg" in the user folder) of a small window, 640 x 360: the software
-// rasteriser draws a quarter of the first start's pixels, so a test whose window's shape is not
-// under test runs the faster in it.
+// rasteriser draws under a third of the first start's pixels (1024 x 768 on the tests' 1280 x 1024
+// display), so a test whose window's shape is not under test runs the faster in it.
 inline constexpr const char* kSmallWindowConfig = "[width]\n640\n[height]\n360\n[fullscreen]\n0\n";
 
 // The small window for the runs whose user folder is "user" in `dir`: its settings file there.
