@@ -21,7 +21,7 @@ constexpr int kPictureLeft = 448, kPictureTop = 30, kPictureRight = 832, kPictur
 constexpr int kBriefingTop = 500, kBriefingBottom = 600;
 constexpr std::array<int, 3> kDimInk = {150, 156, 176};
 
-class Campaign : public ProgramTest {
+class CampaignRuns : public ProgramTest {
 protected:
   // From the start screen to the campaign screen, clicked where the menus draw their rows.
   static std::string ToCampaign() { return "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\nclick_row main 1\nframes 10\n"; }
@@ -40,6 +40,17 @@ protected:
       for (int x = x0; x < x1; x += 6)
         varied += !Close(shot.Canvas(x, y), first, 30);
     return varied;
+  }
+};
+
+// The campaign's tests, in the small window: they read the menus' rows by name and the canvas
+// scaled to the window.
+class Campaign : public CampaignRuns {
+protected:
+  void SetUp() override
+  {
+    CampaignRuns::SetUp();
+    SmallWindow(m_dir);
   }
 };
 
@@ -183,7 +194,7 @@ TEST_F(Campaign, TheTutorialsTipsFrameTheLearnersCountriesClearOfTheTipAndTheHud
 // troops still to place, answers with a reminder on the hint line (the shot shows it) instead of
 // the dialog that would place them all, and the turn stays where it is; once the player has
 // placed them the turn goes on to the attack. Many minutes of play.
-class LongTutorialSteps : public Campaign {
+class LongTutorialSteps : public CampaignRuns {
 protected:
   // Plays the tutorial's script (the software rasteriser on two threads): the program ends well
   // and its script meets no problem.
@@ -271,6 +282,8 @@ TEST_F(Campaign, TheQuickGameShowsTheMapsTheCampaignOpens)
   constexpr int kOpen = 4, kLocked = 7;
   for (const char* language : {"english", "french", "german", "spanish"}) {
     SCOPED_TRACE(language);
+    // An empty user folder: the first start's window, whose rows show a wrapped line's ink at
+    // their edges.
     fs::remove_all(UserDir());
     std::string script = "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n";
     for (int step = 0; step < kOpen; ++step)
@@ -311,7 +324,7 @@ TEST_F(Campaign, TheSetUpScreensKeepTheirOwnSettingsAfterTheTutorialOrAMission)
   const std::vector<std::pair<int, std::string>> rows = {{2, "1"}, {3, "2"}, {5, "Random"}, {6, "Normal"}, {7, "On"}};
   for (const auto& [game, start] : games) {
     SCOPED_TRACE(game);
-    fs::remove_all(UserDir());
+    FreshUserDir(m_dir);
     std::string script = ToCampaign() + start +
                          "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\nclick_row fe_question 2\n"
                          "wait_state 6 300000\nframes 10\nclick_row main 2\nframes 6\nclick_row quick_game 3\nframes 10\n";
@@ -444,7 +457,7 @@ int BoardPoints(const Picture& shot, const std::array<int, 3>& colour)
 // Each mission started from the campaign screen opens on its scenario's board, the campaign's
 // player to move: the log names who moves first, and the board shows the countries of the
 // player's faction and of the first computer player's. A shot of each stays beside the test.
-class LongCampaignMissions : public Campaign {};
+class LongCampaignMissions : public CampaignRuns {};
 
 TEST_F(LongCampaignMissions, EachMissionOpensOnItsScenario)
 {

@@ -13,8 +13,19 @@
 namespace XK::ProgramRun {
 namespace {
 
-class FrontEndScene : public ProgramTest {};
-class Options : public ProgramTest {};
+// The front end's tests run in the small window: they read the rows by name and the canvas scaled
+// to the window.
+class FrontEndRuns : public ProgramTest {
+protected:
+  void SetUp() override
+  {
+    ProgramTest::SetUp();
+    SmallWindow(m_dir);
+  }
+};
+
+class FrontEndScene : public FrontEndRuns {};
+class Options : public FrontEndRuns {};
 
 // What the options show when they are left is what the next start has: the sound volume stepped
 // and the screen left with Back (Escape, its Back row or a right click), then a restart.
@@ -22,7 +33,7 @@ TEST_F(Options, AChangeLeftWithBackIsKeptAfterARestart)
 {
   for (const char* back : {"key escape\n", "click_row options 9\n", "click right\n"}) {
     SCOPED_TRACE(back);
-    fs::remove_all(UserDir());
+    FreshUserDir(m_dir);
     const std::string toOptions = "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\nclick_row main 5\nframes 10\n";
     const std::string first = toOptions + PointRow("options", 3, "before") + "click_row options 3\nframes 6\n" +
                               PointRow("options", 3, "changed") + back + "frames 10\nquit\n";
@@ -92,6 +103,9 @@ MapArea FindMap(const Picture& shot)
 // keeps clear of the canvas's edges, and is one plate with nothing of it (a sea lane) outside.
 TEST_F(FrontEndScene, TheWorldMapFillsTheRegionBesideThePanelWithinItsPlate)
 {
+  // A sea lane sticking out of the plate is a line a pixel or two wide: the first start's window
+  // shows it.
+  FirstStartWindow(m_dir);
   const std::string script = "wait_state 5 300000\nframes 90\n" + ShotTo("start.png") + "key return\nwait_state 6 300000\nframes 90\n" +
                              ShotTo("main.png") + "click_row main 5\nframes 60\n" + ShotTo("options.png") + "quit\n";
   const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("map.txt", script));
@@ -121,7 +135,7 @@ TEST_F(Options, TheLanguageRowReadsTheLanguageThatRuns)
   const std::pair<const char*, const char*> cases[] = {{"-spanish", "Espa\xf1ol"}, {"-german", "Deutsch"}};
   for (const auto& [language, shown] : cases) {
     SCOPED_TRACE(language);
-    fs::remove_all(UserDir());
+    FreshUserDir(m_dir);
     const std::string script = "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\nclick_row main 5\nframes 10\n" +
                                PointRow("options", 6, "language") + "quit\n";
     const RunResult run = RunTolmaran(m_display.Name(), std::string(language) + " -window -userdir " + UserDir() +
@@ -168,7 +182,7 @@ TEST_F(FrontEndScene, TheBackdropDarkensTowardsTheCornersAtTheFullAndTheFastestP
   for (int level : {0, 2}) {
     SCOPED_TRACE(level);
     const char* name = level ? "fast.png" : "full.png";
-    m_dir.Write("user/config.cfg", "[quality]\n" + std::to_string(level) + "\n");
+    m_dir.Write("user/config.cfg", kSmallWindowConfig + std::string("[quality]\n") + std::to_string(level) + "\n");
     const std::string script = "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 20\n" + ShotTo(name) + "quit\n";
     const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + Script("backdrop.txt", script));
     ASSERT_EQ(run.status, 0) << run.out;
@@ -184,7 +198,7 @@ TEST_F(FrontEndScene, TheBackdropDarkensTowardsTheCornersAtTheFullAndTheFastestP
     EXPECT_TRUE(Close(seen[1][size_t(p)], seen[0][size_t(p)], 8)) << "point " << p;
 }
 
-class IntroMovie : public ProgramTest {
+class IntroMovie : public FrontEndRuns {
 protected:
   // Main menu, Campaign, its "Play" row on the first mission: the animatic, then the mission.
   static std::string UpToTheMovie(const MenuPointer& p)
@@ -260,7 +274,7 @@ TEST_F(Options, AQuestionOpensOnItsDefaultRowAgain)
   EXPECT_EQ(ScriptProblems(UserDir()), "");
 }
 
-class Profiles : public ProgramTest {};
+class Profiles : public FrontEndRuns {};
 
 // The in-use marker of the profile in a profile file (its name record's bytes 36 to 39).
 int32_t StoredProfileMarker(const fs::path& file)
@@ -343,7 +357,7 @@ TEST_F(Profiles, TheDefaultProfileNameIsInThePlayersLanguage)
   } cases[] = {{"", "Jugador"}, {"Mira", "Mira"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
-    fs::remove_all(UserDir());
+    FreshUserDir(m_dir);
     const std::string script = "wait_state 5 300000\nframes 10\n" + PointRow("press_start", 2, "start") +
                                "key return\nwait_state 6 300000\nframes 6\nclick_row main 6\nframes 10\n" + PointRow("profiles", 1, "profile") +
                                "quit\n";

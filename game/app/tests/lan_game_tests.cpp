@@ -89,9 +89,10 @@ void RunBoth(NetworkMachine& host, const std::string& hostScript, NetworkMachine
 }
 
 // Two machines on the local network, as every test here sets them up: the host ("Hostess") and
-// the client ("Guest"), each on a virtual display of its own, and a port on 127.0.0.1 that the
-// host's games take and the client's search asks. A test of one machine leaves the other idle; a
-// test may rename a persona before the programs start.
+// the client ("Guest"), each on a virtual display of its own in the small window (the software
+// rasteriser draws it the faster), and a port on 127.0.0.1 that the host's games take and the
+// client's search asks. A test of one machine leaves the other idle; a test may rename a persona
+// before the programs start.
 class LanMachines : public ::testing::Test {
 protected:
   void SetUp() override
@@ -102,6 +103,8 @@ protected:
     // none free at all is a failure here, never a skip.
     port = FreeLoopbackPort();
     ASSERT_NE(port, 0) << "no free UDP port on 127.0.0.1";
+    for (NetworkMachine* machine : {&host, &client})
+      machine->SmallWindow();
   }
   // The environments of the host (its games on the port) and of a searching machine.
   std::string HostEnvironment() const { return LanHost(port); }
@@ -126,19 +129,11 @@ protected:
   int port = 0;
 };
 
-// The lobby's tests, in the first start's window: its seat lines' names are compared pixel by
-// pixel.
 class LanLobby : public LanMachines {};
 
-// Games played on the board, in small windows: the software rasteriser draws them the faster.
+// Games played on the board.
 class LanPlay : public LanMachines {
 protected:
-  void SetUp() override
-  {
-    LanMachines::SetUp();
-    for (NetworkMachine* machine : {&host, &client})
-      machine->SmallWindow();
-  }
   // The host's program runs in the background, the client's here; the host is killed (SIGKILL)
   // once the client has taken the shot `shot`, or has ended without it; then the file "killed"
   // appears in the client's folder. The client's run, its shots kept under "lan_game_shots/<test>".
@@ -225,6 +220,9 @@ int FirstLineInkEnd(const Picture& search)
 // error.
 TEST_F(LanLobby, AHostedGameIsFoundJoinedAndLeft)
 {
+  // The seat lines' names are compared pixel by pixel, in the first start's window.
+  for (const NetworkMachine* machine : {&host, &client})
+    FirstStartWindow(machine->dir);
   // Each takes its lobby shot while the other still sits there: the client leaves once the
   // host has taken its own; "left_alone.png" a moment after the client is back at its menu.
   const std::string hostScript = HostToLobby(host) + kSecondSeatTaken + client.WaitForShot("lobby.png") + host.Shot("lobby.png") +

@@ -13,8 +13,14 @@
 namespace XK::ProgramRun {
 namespace {
 
+// In the small window: the entries are read on the canvas scaled to the window.
 class LeaderboardScreen : public ProgramTest {
 protected:
+  void SetUp() override
+  {
+    ProgramTest::SetUp();
+    SmallWindow(m_dir);
+  }
   // Starts a hub and has users 1 to 5 upload their wins; the hub.
   const TestHub& HubWithScores()
   {

@@ -29,7 +29,7 @@ protected:
   {
     ProgramTest::SetUp();
     // A small window: the software rasteriser draws a frame in a fraction of a full window's time.
-    m_dir.Write("user/config.cfg", kSmallWindowConfig);
+    SmallWindow(m_dir);
   }
 
   // Plays the script and keeps its shots. The rasteriser keeps to two threads, so three plays

@@ -60,7 +60,7 @@ struct NetworkMachine {
     return persona.empty() ? environment : environment + " TOLMARAN_PERSONA=" + persona;
   }
   // A small window: the software rasteriser draws the board the faster for it.
-  void SmallWindow() const { dir.Write("user/config.cfg", kSmallWindowConfig); }
+  void SmallWindow() const { XK::ProgramRun::SmallWindow(dir); }
   // Keeps the shots beside the test program, under `folder`.
   void KeepShots(const fs::path& folder) const
   {

@@ -1,5 +1,5 @@
 // Online games between two real programs on one machine over a hub of their own (the `hub`
-// backend on 127.0.0.1), each in its own window on its own virtual display. One hosts through
+// backend on 127.0.0.1), each in its own small window on its own virtual display. One hosts through
 // the multiplayer screen's online row; the other finds the game through the same screens, or is
 // started with the host's lobby on its command line ("+connect_lobby", an invitation) and is
 // taken to the lobby at once. Shots of the lobbies stay in "online_game_shots/" beside the test
@@ -25,6 +25,8 @@ protected:
       GTEST_FAIL() << "Xvfb cannot be started: " << host.display.Why() << " " << client.display.Why();
     hub = std::make_unique<TestHub>(hubDir.Path());
     ASSERT_GT(hub->Port(), 0) << "the hub wrote no port file";
+    for (const NetworkMachine* machine : {&host, &client})
+      machine->SmallWindow();
   }
   // The program as online user `user` of the hub.
   RunResult Run(const NetworkMachine& machine, int user, const std::string& script, const std::string& arguments = "") const

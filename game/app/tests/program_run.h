@@ -71,9 +71,22 @@ inline void ExpectNoLeakCheckerFailure(const std::string& output)
 }
 
 // The settings file ("config.cfg" in the user folder) of a small window, 640 x 360: the software
-// rasteriser draws a quarter of the first start's pixels, so a test whose window's shape is not
-// under test runs the faster in it.
+// rasteriser draws under a third of the first start's pixels (1024 x 768 on the tests' 1280 x 1024
+// display), so a test whose window's shape is not under test runs the faster in it.
 inline constexpr const char* kSmallWindowConfig = "[width]\n640\n[height]\n360\n[fullscreen]\n0\n";
+
+// The small window for the runs whose user folder is "user" in `dir`: its settings file there.
+inline void SmallWindow(const XK::Test::TempDir& dir) { dir.Write("user/config.cfg", kSmallWindowConfig); }
+// The first start's window for the same runs: no settings file. For a test that reads pixels at
+// fixed places of that window, or the size of what it draws there (text that must fit, labels
+// kept apart).
+inline void FirstStartWindow(const XK::Test::TempDir& dir) { fs::remove(dir.Path() / "user" / "config.cfg"); }
+// An empty user folder in `dir` for a first start's run, in the small window.
+inline void FreshUserDir(const XK::Test::TempDir& dir)
+{
+  fs::remove_all(dir.Path() / "user");
+  SmallWindow(dir);
+}
 
 // The user's configuration folder, where the program keeps the language chosen in the options:
 // a folder of the test program's own, so no run reads or changes the real user's settings. A

@@ -32,7 +32,16 @@ std::string Write(const XK::Test::TempDir& dir, const char* name, const std::str
   return dir.Write(name, text).string();
 }
 
-using Program = ProgramTest;
+// The program's tests run in the small window, but for those of the window itself and its
+// settings file.
+class Program : public ProgramTest {
+protected:
+  void SetUp() override
+  {
+    ProgramTest::SetUp();
+    SmallWindow(m_dir);
+  }
+};
 
 // The front-end menus (content Lube scripts): rows of 600 x 46 canvas pixels from x 60 (wider on
 // the game set-up screens), the first at y 150, one every 54; the menus draw on a 1280 x 720 canvas that the window shows
@@ -54,6 +63,9 @@ std::array<int, 3> RowFace(const Picture& shot, int n)
 // would leave the line empty.
 TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
 {
+  // A first start: the program writes the settings file, and its window has the first start's
+  // shape.
+  FirstStartWindow(m_dir);
   const fs::path loading = m_dir.Path() / "loading.png";
   const fs::path menu = m_dir.Path() / "menu.png";
   const std::string script = Write(m_dir, "play.txt",

@@ -64,6 +64,8 @@ protected:
       GTEST_FAIL() << "Xvfb cannot be started: " << m_display.Why();
     if (std::system("command -v xdotool > /dev/null") != 0)
       GTEST_SKIP() << "xdotool is not installed";
+    // The small window: the script points the countries and rows where the window draws them.
+    XK::ProgramRun::SmallWindow(m_dir);
   }
   void TearDown() override
   {
@@ -670,6 +672,8 @@ TEST_F(RealInput, TheTutorialsMoveStartsFromTheCountryClickedOnceItsTipIsRead)
 // round, on objectives, is read: it stands over the west of the map).
 TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
 {
+  // The labels' sizes and distances are the first start's window's pixels.
+  XK::ProgramRun::FirstStartWindow(m_dir);
   Start("wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\nclick_row main 1\nframes 10\n"
         "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n"
         "play_turns 1 900000\npacing 100\nshot " + File("computer.png") + "\nreport " + File("computer") +
@@ -849,6 +853,8 @@ TEST_F(RealInput, POrStartPausesOverTheBattleDialogAndEscapeStillRetreats)
 // each in turn, and each rest selects the badge's own country.
 TEST_F(RealInput, ThePointerOnABadgeOfTheKnownWorldSelectsItsOwnCountry)
 {
+  // The part the HUD leaves free is given in the first start's window's pixels.
+  XK::ProgramRun::FirstStartWindow(m_dir);
   constexpr int kBadges = 6;
   // Pointing a country hands the pointer to the real one.
   std::string script = "seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\npoint_country own " + File("own") +

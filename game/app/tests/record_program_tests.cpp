@@ -47,7 +47,7 @@ protected:
   void SetUp() override
   {
     ProgramTest::SetUp();
-    m_dir.Write("user/config.cfg", kSmallWindowConfig);
+    SmallWindow(m_dir);
   }
 
   // Back in the main menu: the Statistics screen, its shot, and the end of the run.

@@ -43,7 +43,7 @@ protected:
   {
     ProgramTest::SetUp();
     // Both runs read the display settings from the user folder.
-    m_dir.Write("user/config.cfg", kSmallWindowConfig);
+    SmallWindow(m_dir);
   }
 
   RunResult Run(const char* name, const std::string& script)

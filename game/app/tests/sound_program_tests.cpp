@@ -20,7 +20,7 @@ protected:
   {
     ProgramTest::SetUp();
     // A small window: the software rasteriser draws it quickly.
-    m_dir.Write("user/config.cfg", kSmallWindowConfig);
+    SmallWindow(m_dir);
   }
 
   fs::path Recording() const { return m_dir.Path() / "sound.raw"; }
