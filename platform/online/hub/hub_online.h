@@ -142,7 +142,10 @@ private:
   void Poll();
   void HandleReply(HubReply& reply);
   void HandleLobbyState(const HubLobbyState& state);
-  // The answer to a lookup of one lobby by id (RequestLobbyData).
+  // Asks the hub for one lobby's record by id (RequestLobbyData), its `sends`th time before
+  // this one; false when it cannot be sent (not logged on).
+  bool SendLookup(uint64_t lobby, int sends);
+  // The answer to a lookup of one lobby by id.
   void HandleLookedUpLobby(uint64_t lobby, const HubReplyBody& body);
   void AnswerCall(const PendingCall& pending, const HubReplyBody& body);
   void LearnNames(const std::vector<uint64_t>& users);
@@ -168,7 +171,14 @@ private:
   uint64_t m_leftLobby = 0;  // the lobby last left: its late states are not taken as an entry
   LobbyView m_current;
   std::vector<HubLobbyRecord> m_listed;
-  std::map<uint32_t, uint64_t> m_lookups;  // lobbies asked for by id, by hub request number
+  // Lobbies asked for by id, by hub request number, with how often each was sent; one whose
+  // request was lost is sent again once logged on, a bounded number of times in all.
+  struct Lookup {
+    uint64_t lobby;
+    int sends;
+  };
+  std::map<uint32_t, Lookup> m_lookups;
+  std::map<uint64_t, int> m_lostLookups;  // lobby -> sends so far
   std::deque<HubLobbyRecord> m_looked;     // the last few lobbies looked up by id
   HubListLobbies m_nextList;
 
