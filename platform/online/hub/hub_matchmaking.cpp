@@ -113,8 +113,9 @@ bool HubOnline::RequestLobbyData(uint64_t lobby) {
     // follows when it arrives. One looked up before is asked for afresh: its record is what
     // the hub held then.
     if (!HubIsLobbyId(lobby)) return false;
-    m_lostLookups.erase(lobby);
-    return SendLookup(lobby, 0);
+    const uint32_t request = SendRequest(HubGetLobby{lobby});
+    if (request != 0) m_lookups[request] = lobby;
+    return request != 0;
   }
   OnlineEvent event;
   event.kind = OnlineEventKind::LobbyDataUpdate;

@@ -17,8 +17,6 @@ namespace {
 
 constexpr const char* kDefaultHub = "127.0.0.1:27100";
 constexpr double kHubWelcomeWaitSeconds = 2.0;
-// How often one lobby's lookup by id is sent, the first time included, while each is lost.
-constexpr int kHubLookupSends = 3;
 
 double HubClock() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -110,7 +108,6 @@ void HubOnline::Shutdown() {
   m_current = {};
   m_listed.clear();
   m_lookups.clear();
-  m_lostLookups.clear();
   m_looked.clear();
   m_nextList = {};
   m_peers.clear();
@@ -157,8 +154,6 @@ void HubOnline::Poll() {
   m_client.Poll(HubClock());
   HubReply reply;
   while (m_client.TakeReply(&reply)) HandleReply(reply);
-  for (auto lost = m_lostLookups.begin(); lost != m_lostLookups.end();)
-    lost = SendLookup(lost->first, lost->second) ? m_lostLookups.erase(lost) : std::next(lost);
   HubPeerPacket packet;
   while (m_client.TakePeerPacket(&packet)) Deliver({packet.from, packet.channel, std::move(packet.payload)});
 }
@@ -195,14 +190,9 @@ void HubOnline::HandleReply(HubReply& reply) {
     return;
   }
   if (const auto lookup = m_lookups.find(reply.header.request); lookup != m_lookups.end()) {
-    const Lookup asked = lookup->second;
+    const uint64_t lobby = lookup->second;
     m_lookups.erase(lookup);
-    // Refused by the client: the hub had dropped the session (a frame longer than its
-    // timeout) or never answered. The lookup goes out again once logged on.
-    if (std::holds_alternative<HubRefused>(reply.body) && asked.sends < kHubLookupSends)
-      m_lostLookups[asked.lobby] = asked.sends;
-    else
-      HandleLookedUpLobby(asked.lobby, reply.body);
+    HandleLookedUpLobby(lobby, reply.body);
     return;
   }
   const auto call = m_calls.find(reply.header.request);
@@ -210,12 +200,6 @@ void HubOnline::HandleReply(HubReply& reply) {
   const PendingCall pending = call->second;
   m_calls.erase(call);
   AnswerCall(pending, reply.body);
-}
-
-bool HubOnline::SendLookup(uint64_t lobby, int sends) {
-  const uint32_t request = SendRequest(HubGetLobby{lobby});
-  if (request != 0) m_lookups[request] = {lobby, sends + 1};
-  return request != 0;
 }
 
 void HubOnline::HandleLookedUpLobby(uint64_t lobby, const HubReplyBody& body) {

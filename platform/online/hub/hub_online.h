@@ -142,10 +142,7 @@ private:
   void Poll();
   void HandleReply(HubReply& reply);
   void HandleLobbyState(const HubLobbyState& state);
-  // Asks the hub for one lobby's record by id (RequestLobbyData), its `sends`th time before
-  // this one; false when it cannot be sent (not logged on).
-  bool SendLookup(uint64_t lobby, int sends);
-  // The answer to a lookup of one lobby by id.
+  // The answer to a lookup of one lobby by id (RequestLobbyData).
   void HandleLookedUpLobby(uint64_t lobby, const HubReplyBody& body);
   void AnswerCall(const PendingCall& pending, const HubReplyBody& body);
   void LearnNames(const std::vector<uint64_t>& users);
@@ -171,14 +168,7 @@ private:
   uint64_t m_leftLobby = 0;  // the lobby last left: its late states are not taken as an entry
   LobbyView m_current;
   std::vector<HubLobbyRecord> m_listed;
-  // Lobbies asked for by id, by hub request number, with how often each was sent; one whose
-  // request was lost is sent again once logged on, a bounded number of times in all.
-  struct Lookup {
-    uint64_t lobby;
-    int sends;
-  };
-  std::map<uint32_t, Lookup> m_lookups;
-  std::map<uint64_t, int> m_lostLookups;  // lobby -> sends so far
+  std::map<uint32_t, uint64_t> m_lookups;  // lobbies asked for by id, by hub request number
   std::deque<HubLobbyRecord> m_looked;     // the last few lobbies looked up by id
   HubListLobbies m_nextList;
 

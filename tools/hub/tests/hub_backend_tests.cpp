@@ -151,6 +151,30 @@ TEST_F(HubBackend, ALobbyAskedForAgainIsLookedUpAfresh) {
   EXPECT_EQ(updates, 2);
 }
 
+// The hub forgot bob's session (here by a restart; in play, a program that did not poll for
+// longer than the hub's timeout): what bob asked meanwhile goes out again once bob has logged on
+// again, and is answered. When logging on again is refused, it is answered as failed.
+TEST_F(HubBackend, WhatWasAskedWhenTheHubForgotTheSessionGoesOutAgainAfterLoggingOn) {
+  auto bob = Start(2);
+  ASSERT_TRUE(hub.Restart()) << hub.Error();
+  auto ann = Start(1);
+  const uint64_t lobby = OpenLobby(*ann, OnlineLobbyType::Public);
+  ASSERT_NE(lobby, 0u);
+  OnlineResult entered;
+  OnlineCallResult binding;
+  binding.Set(bob->Matchmaking()->JoinLobby(lobby), [&](const OnlineResult& r) { entered = r; });
+  ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return entered.call != 0; }));
+  EXPECT_FALSE(entered.ioFailure);
+  EXPECT_EQ(entered.response, OnlineLobbyEnter::Success);
+
+  ASSERT_TRUE(hub.Restart()) << hub.Error();
+  auto other = Start(2);  // holds bob's account on the restarted hub
+  OnlineResult listed;
+  binding.Set(bob->Matchmaking()->RequestLobbyList(), [&](const OnlineResult& r) { listed = r; });
+  ASSERT_TRUE(PumpUntil({bob.get(), other.get()}, [&] { return listed.call != 0; }));
+  EXPECT_TRUE(listed.ioFailure);
+}
+
 TEST_F(HubBackend, PacketsOfAnUnacceptedUserWaitForAcceptance) {
   auto ann = Start(1), bob = Start(2);
   int requests = 0;
