@@ -94,7 +94,7 @@ void HubClient::ResendPending(double now) {
   for (auto it = m_pending.begin(); it != m_pending.end();) {
     Pending& pending = it->second;
     if (pending.tries >= kHubMaxTries || !SendBody(it->first, pending.body, &pending.bytes)) {
-      m_replies.push_back({HubHeader{HubKind::Refused, it->first, {}}, HubRefused{HubCode::Failed}});
+      AnswerFailed(it->first);
       it = m_pending.erase(it);
       continue;
     }
@@ -108,9 +108,11 @@ void HubClient::ResendPending(double now) {
 }
 
 void HubClient::FailPending() {
-  for (const auto& [number, pending] : m_pending) m_replies.push_back({HubHeader{HubKind::Refused, number, {}}, HubRefused{HubCode::Failed}});
+  for (const auto& [number, pending] : m_pending) AnswerFailed(number);
   m_pending.clear();
 }
+
+void HubClient::AnswerFailed(uint32_t request) { m_replies.push_back({HubHeader{HubKind::Refused, request, {}}, HubRefused{HubCode::Failed}}); }
 
 bool HubClient::TakeReply(HubReply* out) {
   if (m_replies.empty()) return false;
@@ -245,7 +247,7 @@ void HubClient::Poll(double now) {
       continue;
     }
     if (pending.tries >= kHubMaxTries) {
-      m_replies.push_back({HubHeader{HubKind::Refused, it->first, {}}, HubRefused{HubCode::Failed}});
+      AnswerFailed(it->first);
       it = m_pending.erase(it);
       continue;
     }

@@ -88,6 +88,8 @@ private:
   void ResendPending(double now);
   // Answers every pending request as failed.
   void FailPending();
+  // The answer of a request that failed (handed over as the hub's answers are).
+  void AnswerFailed(uint32_t request);
 
   std::unique_ptr<IUdpSocket> m_socket;
   SocketEndpoint m_hub{};
