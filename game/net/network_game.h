@@ -363,8 +363,10 @@ private:
   // Hands OnLobbyInvite to the online provider when it is installed (a lobby on the command
   // line arrives at once).
   void InstallInviteHook();
-  // While an invitation is handled outside a network game: asks for the lobby's data, builds
-  // its session record once the data is in, or drops the invitation after 5 s.
+  // While an invitation is handled outside a network game: asks for the lobby's data (again
+  // each update while it cannot be sent), builds its session record once the data is in, or
+  // drops the invitation 5 s after the request went out (or after the first try, when it never
+  // could).
   void UpdateInvite();
   // Reserves a message of the class towards a destination; null and *error on failure.
   uint8_t* Reserve(ENetGameMessage message, uint8_t destination, XK::NetMember* member, int* error, uint32_t length = 0);
@@ -451,8 +453,11 @@ private:
   std::string m_SavedName;
   std::unique_ptr<XK::NetworkSession> m_InviteSessions;
   uint64_t m_InviteLobby = 0;
-  bool m_inviteDataAsked = false;
-  int m_inviteUpdates = 0;  // updates since the lobby's data was asked for
+  // The request for the invited lobby's data: not tried yet, tried while the services could not
+  // send it, or sent.
+  enum class InviteRequest : uint8_t { NotTried, Unsent, Sent };
+  InviteRequest m_inviteRequest = InviteRequest::NotTried;
+  int m_inviteUpdates = 0;  // updates since the wait began
 
   int m_netState = NETSTATE_IDLE;
   bool m_connected = false;

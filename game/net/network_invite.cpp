@@ -1,5 +1,6 @@
 // Invitations: a lobby named by the online services' overlay or by "+connect_lobby" becomes a
-// session record the application joins once the lobby's data has arrived (at most 5 s).
+// session record the application joins once the lobby's data has arrived (at most 5 s after the
+// request for it went out).
 
 #include "engine/net/data_dist.h"
 #include "engine/net/online/steam_provider.h"
@@ -33,9 +34,9 @@ void CNetworkGame::OnLobbyInvite(uint64_t lobbyId) {
   m_InviteSessions.reset();
   m_inviteReady = false;
   m_InviteLobby = lobbyId;
-  // The lobby's data is asked for by the next update, on the main thread: the command line's
-  // lobby arrives while the data thread makes this object.
-  m_inviteDataAsked = false;
+  // The lobby's data is asked for by the updates, on the main thread: the command line's
+  // lobby arrives while the data thread makes this object, before the services are pumped.
+  m_inviteRequest = InviteRequest::NotTried;
   m_doingInvite = true;
 }
 
@@ -48,12 +49,16 @@ void CNetworkGame::UpdateInvite() {
     m_inviteReady = true;
     return;
   }
-  if (!m_inviteDataAsked) {
-    m_inviteDataAsked = true;
-    m_inviteStartTime = now;
-    m_inviteUpdates = 0;
-    if (m_InviteLobby != 0) xk_Steam_RequestLobbyData(m_ctx, m_InviteLobby);
-    return;
+  if (m_inviteRequest != InviteRequest::Sent) {
+    // A request the services cannot send yet (still logging on) is tried each update; the wait
+    // counts from the first try, then afresh from the request that went out.
+    const bool sent = xk_Steam_RequestLobbyData(m_ctx, m_InviteLobby);
+    if (sent || m_inviteRequest == InviteRequest::NotTried) {
+      m_inviteRequest = sent ? InviteRequest::Sent : InviteRequest::Unsent;
+      m_inviteStartTime = now;
+      m_inviteUpdates = 0;
+      return;
+    }
   }
   if (++m_inviteUpdates <= kInviteWaitUpdates || now - m_inviteStartTime <= kInviteWaitMs) return;
   m_inviteReady = false;

@@ -295,8 +295,8 @@ public:
   // Only the owner; false otherwise (or for an over-long key or value).
   virtual bool SetLobbyData(uint64_t lobby, const char* key, const char* value) = 0;
   // Asks for a lobby's data; a LobbyDataUpdate event follows once it is known. False for a
-  // lobby the services cannot ask about (the hub asks for one no list showed: no update
-  // follows when there is no such lobby).
+  // lobby the services cannot ask about, or when they cannot ask now (the hub, which asks for
+  // one no list showed, while it logs on; no update follows when there is no such lobby).
   virtual bool RequestLobbyData(uint64_t lobby) = 0;
   virtual int GetNumLobbyMembers(uint64_t lobby) = 0;
   // Members only while this user is in the lobby; 0 outside.

@@ -72,6 +72,7 @@ uint32_t HubClient::Request(const HubRequestBody& body, double now) {
   if (m_state != HubClientState::LoggedOn) return 0;
   const uint32_t request = m_nextRequest++;
   Pending pending;
+  pending.body = body;
   if (!SendBody(request, body, &pending.bytes)) return 0;
   pending.sentAt = now;
   pending.tries = 1;
@@ -88,6 +89,30 @@ bool HubClient::SendPeer(uint64_t to, const void* data, size_t size, uint8_t cha
   send.payload.assign(static_cast<const char*>(data), size);
   return SendBody(0, send, nullptr);
 }
+
+void HubClient::ResendPending(double now) {
+  for (auto it = m_pending.begin(); it != m_pending.end();) {
+    Pending& pending = it->second;
+    if (pending.tries >= kHubMaxTries || !SendBody(it->first, pending.body, &pending.bytes)) {
+      AnswerFailed(it->first);
+      it = m_pending.erase(it);
+      continue;
+    }
+    pending.sentAt = now;
+    ++pending.tries;
+    pending.parts.clear();
+    pending.partCount = 0;
+    ++it;
+  }
+  m_lastSent = now;
+}
+
+void HubClient::FailPending() {
+  for (const auto& [number, pending] : m_pending) AnswerFailed(number);
+  m_pending.clear();
+}
+
+void HubClient::AnswerFailed(uint32_t request) { m_replies.push_back({HubHeader{HubKind::Refused, request, {}}, HubRefused{HubCode::Failed}}); }
 
 bool HubClient::TakeReply(HubReply* out) {
   if (m_replies.empty()) return false;
@@ -142,6 +167,7 @@ void HubClient::Handle(HubReply&& reply, double now) {
     m_keepaliveSeconds = std::clamp(welcome->keepaliveMs / 1000.0, 0.05, 60.0);
     m_state = HubClientState::LoggedOn;
     m_replies.push_back(std::move(reply));
+    ResendPending(now);
     return;
   }
   if (auto* challenge = std::get_if<HubChallenge>(&reply.body)) {
@@ -154,15 +180,15 @@ void HubClient::Handle(HubReply&& reply, double now) {
     if (request == m_helloRequest && m_state == HubClientState::LoggingOn) {
       m_state = HubClientState::Refused;
       m_refusedWith = refused->code;
+      FailPending();
       return;
     }
-    // The hub no longer knows this session (it timed out): log on again; what was pending is
-    // answered as failed.
+    // The hub no longer knows this session (it timed out while the program did not poll): log
+    // on again. The hub did none of what was pending; it is sent again once logged on.
     if (refused->code == HubCode::NoSuchUser && m_state == HubClientState::LoggedOn) {
-      for (const auto& [number, pending] : m_pending) m_replies.push_back({HubHeader{HubKind::Refused, number, {}}, HubRefused{HubCode::Failed}});
-      m_pending.clear();
       m_state = HubClientState::LoggingOn;
       m_user = 0;
+      m_relogHellos = 0;
       SendHello(now);
     }
     return;
@@ -204,7 +230,11 @@ void HubClient::Poll(double now) {
     }
     Handle(std::move(reply), now);
   }
-  if (m_state == HubClientState::LoggingOn && now - m_lastHello >= kHubResendSeconds) SendHello(now);
+  if (m_state == HubClientState::LoggingOn && now - m_lastHello >= kHubResendSeconds) {
+    // Logging on again: what is pending waits as many unanswered Hellos as a request's tries.
+    if (++m_relogHellos >= kHubMaxTries) FailPending();
+    SendHello(now);
+  }
   if (m_state == HubClientState::Refused && now - m_lastHello >= 1.0) {
     m_state = HubClientState::LoggingOn;
     SendHello(now);
@@ -217,7 +247,7 @@ void HubClient::Poll(double now) {
       continue;
     }
     if (pending.tries >= kHubMaxTries) {
-      m_replies.push_back({HubHeader{HubKind::Refused, it->first, {}}, HubRefused{HubCode::Failed}});
+      AnswerFailed(it->first);
       it = m_pending.erase(it);
       continue;
     }

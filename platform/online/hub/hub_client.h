@@ -6,8 +6,9 @@
 // Logging on takes two round trips: the hub answers the first Hello with a challenge, and the
 // Hello sent again with it is weighed. Nothing blocks: Poll (once a frame, or in a test's loop) reads every waiting datagram, resends
 // unanswered requests every half second (at most six times; then the request is answered with a
-// Refused of HubCode::Failed), logs on again when the hub has forgotten the session, and sends a
-// keepalive as often as the hub asked. Multipart answers (lobby lists, leaderboard entries,
+// Refused of HubCode::Failed), logs on again when the hub has forgotten the session (a program
+// that did not poll for longer than the hub's timeout) and then sends what was pending again, and
+// sends a keepalive as often as the hub asked. Multipart answers (lobby lists, leaderboard entries,
 // control lines) are handed over once whole, as one reply holding every record.
 // Only datagrams from the hub's endpoint are read; anything else is dropped.
 //
@@ -71,7 +72,8 @@ public:
 
 private:
   struct Pending {
-    std::vector<uint8_t> bytes;
+    HubRequestBody body;         // encoded again with the new token after logging on again
+    std::vector<uint8_t> bytes;  // as last sent
     double sentAt = 0;
     int tries = 0;
     uint16_t partCount = 0;
@@ -81,6 +83,13 @@ private:
   void Handle(HubReply&& reply, double now);
   void Collect(uint32_t request, uint16_t part, uint16_t parts, HubReplyBody&& body);
   bool SendBody(uint32_t request, const HubRequestBody& body, std::vector<uint8_t>* bytes);
+  // After logging on again: every pending request goes out with the new token, as one of its
+  // tries; one without tries left is answered as failed.
+  void ResendPending(double now);
+  // Answers every pending request as failed.
+  void FailPending();
+  // The answer of a request that failed (handed over as the hub's answers are).
+  void AnswerFailed(uint32_t request);
 
   std::unique_ptr<IUdpSocket> m_socket;
   SocketEndpoint m_hub{};
@@ -98,6 +107,7 @@ private:
   double m_lastHello = -1e9;
   uint32_t m_nextRequest = 1;
   uint32_t m_helloRequest = 0;
+  int m_relogHellos = 0;  // Hellos resent while logging on again
   std::map<uint32_t, Pending> m_pending;
   std::deque<HubReply> m_replies;
   std::deque<HubPeerPacket> m_packets;

@@ -107,9 +107,11 @@ bool HubOnline::SetLobbyData(uint64_t lobby, const char* key, const char* value)
 }
 
 bool HubOnline::RequestLobbyData(uint64_t lobby) {
-  if (!KnownLobby(lobby)) {
+  const bool current = lobby != 0 && lobby == m_lobby;
+  if (!current && std::none_of(m_listed.begin(), m_listed.end(), [lobby](const HubLobbyRecord& r) { return r.id == lobby; })) {
     // A lobby no list showed (an invitation's): the hub sends its record, and the update
-    // follows when it arrives.
+    // follows when it arrives. One looked up before is asked for afresh: its record is what
+    // the hub held then.
     if (!HubIsLobbyId(lobby)) return false;
     const uint32_t request = SendRequest(HubGetLobby{lobby});
     if (request != 0) m_lookups[request] = lobby;

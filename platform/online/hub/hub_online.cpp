@@ -107,6 +107,8 @@ void HubOnline::Shutdown() {
   m_leftLobby = 0;
   m_current = {};
   m_listed.clear();
+  m_lookups.clear();
+  m_looked.clear();
   m_nextList = {};
   m_peers.clear();
   m_held.clear();

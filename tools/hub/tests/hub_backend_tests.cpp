@@ -1,16 +1,11 @@
 // The `hub` online backend against a real hub on a thread of the test: results and events come
 // only from the pump, unaccepted peers wait, and start-up fails cleanly without a hub.
-#include "platform/online/hub/hub_online.h"
-#include "platform/online/online_backend.h"
-#include "platform/online/online_host.h"
 #include "platform/online/tests/online_scenarios.h"
-#include "testsupport/scoped_env.h"
 #include "testsupport/temp_dir.h"
-#include "tools/hub/hub_server.h"
+#include "tools/hub/tests/hub_loopback.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -20,29 +15,10 @@ namespace {
 class HubBackend : public ::testing::Test {
 public:
   void SetUp() override {
-    HubServerSettings settings;
-    settings.bind.port = 0;
-    settings.dataDir = (dir.Path() / "hub").string();
-    std::string error;
-    ASSERT_TRUE(server.Open(settings, &error)) << error;
-    thread = std::thread([this] { server.Run(stop); });
-    hubAddress.Set(("127.0.0.1:" + std::to_string(server.Port())).c_str());
-    xk_Online_SetUserFolder(dir.Path() / "user");
+    ASSERT_EQ(hub.Error(), "");
+    hub.Run();
   }
-  void TearDown() override {
-    stop = true;
-    if (thread.joinable()) thread.join();
-    xk_Online_SetUserFolder({});
-    SetUser(1);
-  }
-  // The user the next backend logs on as, given as the program's switch gives it.
-  static void SetUser(int user) { ASSERT_TRUE(xk_Online_ParseUserSwitch(("-online_user " + std::to_string(user)).c_str())); }
-  std::unique_ptr<HubOnline> Start(int user) {
-    SetUser(user);
-    auto online = std::make_unique<HubOnline>();
-    EXPECT_TRUE(online->Init(480));
-    return online;
-  }
+  std::unique_ptr<HubOnline> Start(int user) { return hub.LogOn(user); }
   // Pumps until `done` holds (at most three seconds).
   template <typename Done>
   bool PumpUntil(std::initializer_list<HubOnline*> online, Done done) {
@@ -53,11 +29,17 @@ public:
     return done();
   }
 
+  // A lobby of four `owner` opened; 0 when the hub opened none.
+  uint64_t OpenLobby(HubOnline& owner, OnlineLobbyType type) {
+    OnlineCallResult binding;
+    uint64_t lobby = 0;
+    binding.Set(owner.Matchmaking()->CreateLobby(type, 4), [&](const OnlineResult& r) { lobby = r.lobbyId; });
+    PumpUntil({&owner}, [&] { return lobby != 0; });
+    return lobby;
+  }
+
   XK::Test::TempDir dir;
-  XK::Test::ScopedEnv hubAddress{"TOLMARAN_HUB", nullptr};
-  HubServer server;
-  std::atomic<bool> stop{false};
-  std::thread thread;
+  HubTest::LoopbackHub hub{dir.Path()};
 };
 
 TEST_F(HubBackend, ResultsArriveOnlyInsideThePumpAndNeverAfterUnbinding) {
@@ -94,16 +76,15 @@ TEST_F(HubBackend, MembersAndDataChangesBecomeEvents) {
   auto ann = Start(1), bob = Start(2);
   std::vector<OnlineEvent> events;
   ann->Callbacks().RegisterCallback(OnlineEventKind::LobbyChatUpdate, [&](const OnlineEvent& e) { events.push_back(e); });
-  OnlineCallResult binding;
-  uint64_t lobby = 0;
-  binding.Set(ann->Matchmaking()->CreateLobby(OnlineLobbyType::Public, 4), [&](const OnlineResult& r) { lobby = r.lobbyId; });
-  ASSERT_TRUE(PumpUntil({ann.get()}, [&] { return lobby != 0; }));
+  const uint64_t lobby = OpenLobby(*ann, OnlineLobbyType::Public);
+  ASSERT_NE(lobby, 0u);
   EXPECT_TRUE(ann->Matchmaking()->SetLobbyData(lobby, "GAME_TYPE", "Classic"));
   EXPECT_EQ(ann->Matchmaking()->GetLobbyData(lobby, "GAME_TYPE"), "Classic") << "the owner's change shows at once";
   EXPECT_FALSE(bob->Matchmaking()->SetLobbyData(lobby, "GAME_TYPE", "mine")) << "only the owner";
   EXPECT_FALSE(ann->Matchmaking()->SetLobbyData(lobby, "K", std::string(256, 'v').c_str()));
 
   OnlineResult entered;
+  OnlineCallResult binding;
   binding.Set(bob->Matchmaking()->JoinLobby(lobby), [&](const OnlineResult& r) { entered = r; });
   ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return entered.call != 0 && !events.empty(); }));
   EXPECT_EQ(entered.response, OnlineLobbyEnter::Success);
@@ -123,10 +104,8 @@ TEST_F(HubBackend, MembersAndDataChangesBecomeEvents) {
 // lobby's before its invitation.
 TEST_F(HubBackend, AnInvitedLobbysDataIsLookedUpById) {
   auto ann = Start(1), bob = Start(2);
-  OnlineCallResult binding;
-  uint64_t lobby = 0;
-  binding.Set(ann->Matchmaking()->CreateLobby(OnlineLobbyType::Private, 4), [&](const OnlineResult& r) { lobby = r.lobbyId; });
-  ASSERT_TRUE(PumpUntil({ann.get()}, [&] { return lobby != 0; }));
+  const uint64_t lobby = OpenLobby(*ann, OnlineLobbyType::Private);
+  ASSERT_NE(lobby, 0u);
   ASSERT_TRUE(ann->Matchmaking()->SetLobbyData(lobby, "NAME", "Player 1's Game "));
   std::vector<uint64_t> updates;
   bob->Callbacks().RegisterCallback(OnlineEventKind::LobbyDataUpdate, [&](const OnlineEvent& e) { updates.push_back(e.lobbyId); });
@@ -153,6 +132,47 @@ TEST_F(HubBackend, AnInvitedLobbysDataIsLookedUpById) {
   EXPECT_EQ(updates, std::vector<uint64_t>{lobby});
   EXPECT_EQ(bob->Matchmaking()->GetLobbyData(lobby, "NAME"), "Player 1's Game ");
   EXPECT_EQ(bob->Matchmaking()->GetNumLobbyMembers(lobby), 1);
+}
+
+// A looked-up record is what the hub held at the time: asked for again, the lobby is looked up
+// afresh, so a record that came before the owner named the lobby does not hide its name.
+TEST_F(HubBackend, ALobbyAskedForAgainIsLookedUpAfresh) {
+  auto ann = Start(1), bob = Start(2);
+  const uint64_t lobby = OpenLobby(*ann, OnlineLobbyType::Public);
+  ASSERT_NE(lobby, 0u);
+  int updates = 0;
+  bob->Callbacks().RegisterCallback(OnlineEventKind::LobbyDataUpdate, [&](const OnlineEvent&) { ++updates; });
+  ASSERT_TRUE(bob->Matchmaking()->RequestLobbyData(lobby));
+  ASSERT_TRUE(PumpUntil({bob.get()}, [&] { return updates == 1; }));
+  EXPECT_EQ(bob->Matchmaking()->GetLobbyData(lobby, "NAME"), "");
+  ASSERT_TRUE(ann->Matchmaking()->SetLobbyData(lobby, "NAME", "Player 1's Game "));
+  ASSERT_TRUE(bob->Matchmaking()->RequestLobbyData(lobby));
+  EXPECT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return bob->Matchmaking()->GetLobbyData(lobby, "NAME") == "Player 1's Game "; }));
+  EXPECT_EQ(updates, 2);
+}
+
+// The hub forgot bob's session (here by a restart; in play, a program that did not poll for
+// longer than the hub's timeout): what bob asked meanwhile goes out again once bob has logged on
+// again, and is answered. When logging on again is refused, it is answered as failed.
+TEST_F(HubBackend, WhatWasAskedWhenTheHubForgotTheSessionGoesOutAgainAfterLoggingOn) {
+  auto bob = Start(2);
+  ASSERT_TRUE(hub.Restart()) << hub.Error();
+  auto ann = Start(1);
+  const uint64_t lobby = OpenLobby(*ann, OnlineLobbyType::Public);
+  ASSERT_NE(lobby, 0u);
+  OnlineResult entered;
+  OnlineCallResult binding;
+  binding.Set(bob->Matchmaking()->JoinLobby(lobby), [&](const OnlineResult& r) { entered = r; });
+  ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return entered.call != 0; }));
+  EXPECT_FALSE(entered.ioFailure);
+  EXPECT_EQ(entered.response, OnlineLobbyEnter::Success);
+
+  ASSERT_TRUE(hub.Restart()) << hub.Error();
+  auto other = Start(2);  // holds bob's account on the restarted hub
+  OnlineResult listed;
+  binding.Set(bob->Matchmaking()->RequestLobbyList(), [&](const OnlineResult& r) { listed = r; });
+  ASSERT_TRUE(PumpUntil({bob.get(), other.get()}, [&] { return listed.call != 0; }));
+  EXPECT_TRUE(listed.ioFailure);
 }
 
 TEST_F(HubBackend, PacketsOfAnUnacceptedUserWaitForAcceptance) {
@@ -189,10 +209,10 @@ TEST_F(HubBackend, StartUpFailsWithoutAHubOrWhenTheUserIsTaken) {
   EXPECT_FALSE(second.Init(480)) << "another live session holds user 1";
   EXPECT_EQ(second.Matchmaking(), nullptr);
 
-  hubAddress.Set("127.0.0.1:9");  // the discard port: nothing answers there
+  hub.Address().Set("127.0.0.1:9");  // the discard port: nothing answers there
   HubOnline lonely;
   EXPECT_FALSE(lonely.Init(480));
-  hubAddress.Set("not an address");
+  hub.Address().Set("not an address");
   EXPECT_FALSE(lonely.Init(480));
 }
 
