@@ -45,8 +45,8 @@ protected:
   }
 
   fs::path UserDir() const { return m_dir.Path() / "user"; }
-  // The first start's window instead, for the tests that read small pictures pixel by pixel (the
-  // commanders' faces, the objectives' lines, the turn panel's player line).
+  // The first start's window instead, for a test that reads small pictures pixel by pixel (the
+  // commanders' faces).
   void FirstStartWindow() const { fs::remove(UserDir() / "config.cfg"); }
   std::string Shot(const std::string& name) const { return "shot " + (m_dir.Path() / name).string() + "\n"; }
 
@@ -79,6 +79,14 @@ protected:
            std::to_string(entry) + "\nframes 6\n";
   }
 
+  // The pause menu's "Computer turns" stepped to "Fast" by a click, and the game resumed: the
+  // computers' turns then show their steps and battle rounds for a fifth of the time, in the
+  // games whose checks read what the human does.
+  static std::string FastComputerTurns()
+  {
+    return "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 5\nframes 4\nkey escape\nwait_state 11 60000\nframes 4\n";
+  }
+
   // The World Conquest set-up of a duel: computers stepped from two to one (a count stops at its
   // ends: once on, twice back with Left), then the map row twice (the duel map).
   static std::string DuelSetUp()
@@ -91,12 +99,14 @@ protected:
 
   // A Classic game of one human and one computer (the click on the computer count steps it to
   // three, then two steps back) played at full speed through the HUD to its end and back to the main menu, its
-  // random draws seeded so that its deal and first dice are the same each run; a shot of each new
-  // phase ("play_SCREEN_STATE.png") and of the main menu ("main.png").
+  // random draws seeded so that its deal and first dice are the same each run, the computer's
+  // turns fast from the human's first turn on; a shot of each new phase
+  // ("play_SCREEN_STATE.png") and of the main menu ("main.png").
   std::string ClassicPlayedToTheEnd() const
   {
-    return "seed 20261215\n" + ClassicSetUp() + "click_row classic_new 3\nframes 4\nkey left\nframes 4\nkey left\nframes 4\npacing 0\nclick_row classic_new 8\nwait_state 11 180000\nplay_shots " +
-           (m_dir.Path() / "play").string() + "\nplay_game 6 3600000\nframes 10\n" + Shot("main.png") + "quit\n";
+    return "seed 20261215\n" + ClassicSetUp() + "click_row classic_new 3\nframes 4\nkey left\nframes 4\nkey left\nframes 4\npacing 0\nclick_row classic_new 8\nwait_state 11 180000\n" +
+           "wait_turn 600000\n" + FastComputerTurns() + "play_shots " + (m_dir.Path() / "play").string() + "\nplay_game 6 3600000\nframes 10\n" +
+           Shot("main.png") + "quit\n";
   }
 
   // The log's lines of the local humans' indices ("GAME: player P is a local human").
@@ -302,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(OnAndOff, HudBattleAnimations, ::testing::Bool());
 TEST_F(HudGames, TheAttackDialogShowsBothCommandersAndNamesBothSides)
 {
   FirstStartWindow();
-  std::string script = "seed 20261215\n" + SetUp(1) + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
+  std::string script = "seed 20261215\n" + SetUp(1) + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n" + FastComputerTurns();
   script += "wait_turn 600000\nplay_to_turn_state 12 600000\nframes 20\n";
   const fs::path from = m_dir.Path() / "from.txt", against = m_dir.Path() / "against.txt";
   script += "click_country front\nframes 10\nclick_country target\nframes 20\n" + Shot("commanders.png");
@@ -334,11 +344,12 @@ TEST_F(HudGames, TheAttackDialogShowsBothCommandersAndNamesBothSides)
 }
 
 // The move dialog stands over the board where the move's countries are: below its buttons it
-// names them, "From" the source and "To" the target, each in upper case.
+// names them, "From" the source and "To" the target, each in upper case. (The computers' turns
+// are fast, and the human ends its first attack step without a battle.)
 TEST_F(HudGames, TheMoveDialogNamesTheMovesTwoCountries)
 {
-  std::string script = "seed 20261215\n" + SetUp(1) + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
-  script += "wait_turn 600000\nplay_to_turn_state 14 600000\nframes 20\n";
+  std::string script = "seed 20261215\n" + SetUp(1) + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n" + FastComputerTurns();
+  script += "wait_turn 600000\nplay_to_turn_state 12 600000\nclick_row hud 5\nwait_turn_state 14 120000\nframes 20\n";
   const fs::path from = m_dir.Path() / "from.txt", to = m_dir.Path() / "to.txt";
   script += "click_country own\nframes 10\nclick_country move_to\nframes 20\n" + Shot("move.png");
   script += "point_row move_dialog 5 " + from.string() + "\npoint_row move_dialog 6 " + to.string() + "\nquit\n";
@@ -404,7 +415,8 @@ TEST_F(HudGames, AClassicGameIsPlayedToItsEndThroughTheHud)
 
 // World Conquest and Command Room games of one human and one computer on the duel map (the third
 // map of the two-player list), played to their end through the HUD: the objectives list opens
-// from the turn panel at the human's first turn ("objectives.png"), and at the end of a turn in
+// from the turn panel at the human's first turn ("objectives.png"; the computer's turns are fast
+// from then on), and at the end of a turn in
 // which the human met an objective the claim dialog lists it with its reward, says that a claim
 // costs the turn's star, and the human claims it (the play aims at the open objective cheapest to meet, as a player reading the list would,
 // and keeps the troops that hold its countries).
@@ -412,16 +424,16 @@ class HudObjectiveGames : public HudGames, public ::testing::WithParamInterface<
 
 TEST_P(HudObjectiveGames, AGameIsPlayedToItsEndAndTheHumanClaimsAnObjective)
 {
-  FirstStartWindow();
   const auto [entry, screen] = GetParam();
-  // Seeded: the deal, the dice and the computer's choices are the same each run.
-  std::string script = "seed 20261215\n" + SetUp(entry);
+  // Seeded: the deal, the dice and the computer's choices are the same each run, and this
+  // seed's games are won by the human within its first five turns.
+  std::string script = "seed 1\n" + SetUp(entry);
   // Computers stepped from two to one (a count stops at its ends: once on, twice back with Left),
   // then the map row twice.
   for (const int row : {3, -1, -1, 1, 1})
     script += row < 0 ? std::string("key left\nframes 4\n") : "click_row " + std::string(screen) + " " + std::to_string(row) + "\nframes 4\n";
   script += "pacing 0\nclick_row " + std::string(screen) + " 8\nwait_state 11 180000\nwait_turn 600000\nframes 4\n";
-  script += "click_row hud 7\nframes 6\n" + Shot("objectives.png") + "click_row hud_objectives 9\nframes 4\n";
+  script += "click_row hud 7\nframes 6\n" + Shot("objectives.png") + "click_row hud_objectives 9\nframes 4\n" + FastComputerTurns();
   script += "play_shots " + (m_dir.Path() / "play").string() + "\nplay_game 6 3600000\nframes 10\n" + Shot("main.png") + "quit\n";
   const XK::ProgramRun::RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
@@ -464,7 +476,6 @@ static int TurnStateCount(const fs::path& userDir, int player, int state)
 // conquests lead to) and the other's turn follows.
 TEST_F(HudGames, TwoLocalHumansTakeTurnsInOneWindow)
 {
-  FirstStartWindow();
   // Humans stepped from one to two, computers from two to none.
   std::string script = ClassicSetUp() + "click_row classic_new 2\nframes 4\n" + kNoComputers;
   script += Shot("seats.png") + "pacing 0\nclick_row classic_new 8\nwait_state 11 180000\n";
@@ -608,7 +619,7 @@ TEST_F(HudGames, TroopsLeftUnplacedReadAsKeptForTheNextTurn)
 TEST_F(HudGames, AStarTradeWithNoStarsPassesByItself)
 {
   const fs::path report = m_dir.Path() / "report";
-  std::string script = "seed 20261215\n" + DuelSetUp() + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
+  std::string script = "seed 20261215\n" + DuelSetUp() + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n" + FastComputerTurns();
   script += "play_passive on\nplay_to_turn_state 12 600000\nplay_to_turn_state 5 600000\nframes 10\nclick_row hud 5\nwait_turn_state 10 120000\nframes 2\n";
   script += "report " + report.string() + "\n" +
             Shot("reinforce.png") + "quit\n";
@@ -624,7 +635,7 @@ TEST_F(HudGames, AStarTradeWithNoStarsPassesByItself)
 // turn begins.
 TEST_F(HudGames, AClaimStepWithNoObjectiveMetPassesByItself)
 {
-  std::string script = "seed 20261215\n" + DuelSetUp() + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n";
+  std::string script = "seed 20261215\n" + DuelSetUp() + "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n" + FastComputerTurns();
   script += "play_passive on\nplay_to_turn_state 18 600000\nplay_to_turn_state 14 600000\nframes 10\nclick_row hud 5\n";
   script += "wait_turn_state 5 180000\nquit\n";
   const XK::ProgramRun::RunResult run = Play(script);
@@ -679,7 +690,7 @@ TEST_F(HudGames, AClickOnACountryThatCannotAttackSaysWhy)
 TEST_F(HudGames, TheGameOverBoxOfALostGameSaysSoAndGivesTheGamesFigures)
 {
   std::string script = "seed 20261215\n" + DuelSetUp();
-  script += "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\nplay_passive on\nplay_game 13 1800000\nwait_row game_over 2 60000\n";
+  script += "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n" + FastComputerTurns() + "play_passive on\nplay_game 13 1800000\nwait_row game_over 2 60000\n";
   for (const int row : {1, 4, 5})
     script += "point_row game_over " + std::to_string(row) + " " + (m_dir.Path() / ("row" + std::to_string(row))).string() + "\n";
   script += Shot("lost.png") + "quit\n";
