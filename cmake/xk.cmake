@@ -98,6 +98,15 @@ function(xk_tests name)
   endif()
 endfunction()
 
+# What a test program runs or reads but does not build from (a program, a packed archive, data a
+# tool makes): xk_test_needs(name targets...). They are built with the tree, as the test program
+# is, not before it: a dependency of the test program itself would hold back its compiling until
+# the archive is packed. `--target <name>_needs` builds them for a test program built on its own.
+function(xk_test_needs name)
+  add_custom_target(${name}_needs ALL)
+  add_dependencies(${name}_needs ${ARGN})
+endfunction()
+
 # An area's benchmark program, run by hand and never by the tests. Benchmarks stay out of the
 # default build; the target "benchmarks" builds them all:
 # xk_benchmark(name SOURCES ... LIBS ...)

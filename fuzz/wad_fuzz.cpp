@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include "engine/foundation/files/file_io.h"
-#include "engine/foundation/files/sha256.h"
 #include "engine/foundation/files/wad_local.h"
 #include "fuzz/fuzz_support.h"
 
@@ -41,12 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   XK::Fuzz::Init();
   if (size < 512 || size > (1u << 24)) return 0;
   XK::Fuzz::WriteFile("FUZZ.WAD", data, size);
+  // The signature is not checked: the tables and entries of any file are what is fuzzed.
   uint8_t digest[32];
-  XK::Sha256 sha;
-  xk_Sha256_Init(&sha);
-  xk_Sha256_Update(&sha, data, size - 512);
-  xk_Sha256_Final(&sha, digest);
-
   xk_WAD_Init(nullptr, nullptr, false, true, false);
   xk_WAD_BeginDiskOnly();
   XK::FileHandle* h = xk_File_Open("FUZZ.WAD", "rb");

@@ -78,3 +78,6 @@ void xk_WAD_SetPublicKey(const uint8_t* modulus, int bytes);
 bool xk_WAD_VerifySignature(XK::FileHandle* handle);
 // The same, giving the digest of the signed bytes that the signature was checked against.
 bool xk_WAD_VerifySignedDigest(XK::FileHandle* handle, uint8_t digest[32]);
+// Checks the signature at the end of an open file against `digest`, the digest of everything
+// before it as another pass over the file took it.
+bool xk_WAD_VerifyDigestSignature(XK::FileHandle* handle, const uint8_t digest[32]);

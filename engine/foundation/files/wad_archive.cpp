@@ -210,7 +210,7 @@ bool xk_WAD_ReadTables(WadArchive* a) {
   return in.Ok() && TreeBuilder(a, records, dataEnd).Build();
 }
 
-bool xk_WAD_KeepVerifiedFile(WadArchive* a, FileHandle* h, const uint8_t signedDigest[32]) {
+bool xk_WAD_KeepVerifiedFile(WadArchive* a, FileHandle* h, uint8_t signedDigest[32]) {
   if (!h->stream || h->length < kWadSignatureBytes) return false; // not a disk file: nothing to hold on to
   a->descriptor = fcntl(fileno(h->stream), F_DUPFD_CLOEXEC, 0);
   if (a->descriptor < 0) return false;
@@ -229,10 +229,9 @@ bool xk_WAD_KeepVerifiedFile(WadArchive* a, FileHandle* h, const uint8_t signedD
     if (start < dataEnd) xk_Sha256_Update(&whole, a->block.data(), static_cast<size_t>(std::min<int64_t>(bytes, dataEnd - start)));
     xk_Loading_Tick();
   }
-  uint8_t digest[32];
-  xk_Sha256_Final(&whole, digest);
+  xk_Sha256_Final(&whole, signedDigest);
   a->blockIndex = -1;
-  return std::memcmp(digest, signedDigest, 32) == 0;
+  return true;
 }
 
 bool xk_WAD_ReadVerified(WadArchive* a, int64_t offset, void* out, size_t bytes) {
@@ -341,11 +340,10 @@ bool HeaderFits(const uint8_t header[4]) {
   return true;
 }
 
-bool CheckHeader(XK::FileHandle* file, uint8_t signedDigest[32]) {
-  if (!file) return false;
+// The magic and version at the start of an open file; its position is kept.
+bool HeaderAtStart(XK::FileHandle* file) {
   const XK::FileFunctions& f = xk_FileIO_Functions();
   const long position = f.Ftell(file);
-  if (!xk_WAD_VerifySignedDigest(file, signedDigest)) return false;
   uint8_t header[4] = {};
   const bool read = f.Fseek(file, 0, SEEK_SET) == 0 && xk_File_Read(header, 4, file) == 4;
   f.Fseek(file, position, SEEK_SET);
@@ -356,7 +354,12 @@ bool CheckHeader(XK::FileHandle* file, uint8_t signedDigest[32]) {
 
 bool xk_WAD_CheckHeader(XK::FileHandle* file) {
   uint8_t digest[32];
-  return CheckHeader(file, digest);
+  if (!file) return false;
+  const XK::FileFunctions& f = xk_FileIO_Functions();
+  const long position = f.Ftell(file);
+  const bool signedFile = xk_WAD_VerifySignedDigest(file, digest);
+  f.Fseek(file, position, SEEK_SET);
+  return signedFile && HeaderAtStart(file);
 }
 
 XK::WadArchive* xk_WAD_OpenArchive(const char* fileName) {
@@ -367,14 +370,14 @@ XK::WadArchive* xk_WAD_OpenArchive(const char* fileName) {
   if (!h) return nullptr;
   auto archive = std::make_unique<XK::WadArchive>();
   archive->fileName = fileName;
-  // The file is kept open and every block of it digested in a second pass; that pass must give
-  // the digest the signature covers, so a file changed while it is checked is refused too.
+  // One pass over the kept file digests each block and everything the signature covers; the
+  // signature is then checked against that digest, so the blocks served later are the ones
+  // it signed.
   uint8_t digest[32];
-  bool ok = CheckHeader(h, digest);
+  bool ok = XK::xk_WAD_KeepVerifiedFile(archive.get(), h, digest) && xk_WAD_VerifyDigestSignature(h, digest) &&
+            HeaderAtStart(h);
   if (!ok) {
     xk_Log_Printf("WAD: [%s] not a signed archive; archive skipped", fileName);
-  } else if (!(ok = XK::xk_WAD_KeepVerifiedFile(archive.get(), h, digest))) {
-    xk_Log_Printf("WAD: [%s] changed while it was checked; archive skipped", fileName);
   } else if (!(ok = XK::xk_WAD_ReadTables(archive.get()))) {
     xk_Log_Printf("WAD: [%s] damaged or not an archive; archive skipped", fileName);
   }

@@ -59,9 +59,10 @@ inline uint32_t xk_WAD_ReadU32(const uint8_t* b) {
   return static_cast<uint32_t>(xk_Mem_ReadInt(&reader));
 }
 
-// Keeps a duplicate of the open file's descriptor and the digest of each of its blocks; true
-// when the digest of everything before the signature is `signedDigest`.
-bool xk_WAD_KeepVerifiedFile(WadArchive* archive, FileHandle* file, const uint8_t signedDigest[32]);
+// Keeps a duplicate of the open file's descriptor and the digest of each of its blocks, and
+// gives the digest of everything before the signature in *signedDigest (one pass over the file);
+// false when the file is not on disk, is too short to be signed or cannot be read.
+bool xk_WAD_KeepVerifiedFile(WadArchive* archive, FileHandle* file, uint8_t signedDigest[32]);
 // Reads the tables from the kept file; false when they do not fit.
 bool xk_WAD_ReadTables(WadArchive* archive);
 // Reads bytes at an offset of the kept file; false when short, or when a block no longer

@@ -48,7 +48,12 @@ bool xk_WAD_VerifySignature(XK::FileHandle* handle) {
 bool xk_WAD_VerifySignedDigest(XK::FileHandle* handle, uint8_t digest[32]) {
   if (!handle || handle->length < XK::kWadSignatureBytes) return false;
   const long dataLength = handle->length - XK::kWadSignatureBytes;
-  if (!xk_Sha256_HashFile(dataLength, handle, digest)) return false;
+  return xk_Sha256_HashFile(dataLength, handle, digest) && xk_WAD_VerifyDigestSignature(handle, digest);
+}
+
+bool xk_WAD_VerifyDigestSignature(XK::FileHandle* handle, const uint8_t digest[32]) {
+  if (!handle || handle->length < XK::kWadSignatureBytes) return false;
+  const long dataLength = handle->length - XK::kWadSignatureBytes;
   const XK::FileFunctions& f = xk_FileIO_Functions();
   uint8_t signature[XK::kWadSignatureBytes];
   if (f.Fseek(handle, dataLength, SEEK_SET) != 0 ||

@@ -34,6 +34,9 @@
 #ifndef XK_TOLMARAN
 #error "XK_TOLMARAN names the built program"
 #endif
+#ifndef XK_TEST_SHADER_CACHE
+#error "XK_TEST_SHADER_CACHE names the test tree's shared shader cache"
+#endif
 
 namespace XK::ProgramRun {
 
@@ -98,6 +101,29 @@ inline const std::string& SettingsHome()
   return assignment;
 }
 
+// The shaders translated by one run serve every later run of the test tree. The user folder
+// a test made for a run gets "shader_cache" as a link to one folder of the tree, so only the
+// first run to meet a shader translates it: the translation is a fifth of a start's work under
+// the sanitizers. Runs side by side share the folder safely (each translation is written whole
+// under a new name, then renamed; the name holds the translator's version and the text's hash).
+// A user folder the run itself is to make, a relative one or one with a shader cache of its own
+// is left as it is; the translator and the cache have their own tests.
+inline void ShareShaderCache(const std::string& arguments)
+{
+  const std::string flag = "-userdir ";
+  const size_t at = arguments.find(flag);
+  if (at == std::string::npos || (at > 0 && arguments[at - 1] != ' '))
+    return;
+  const size_t from = at + flag.size();
+  const fs::path user = arguments.substr(from, arguments.find(' ', from) - from);
+  std::error_code error;
+  const fs::path link = user / "shader_cache";
+  if (!user.is_absolute() || !fs::is_directory(fs::symlink_status(user, error)) || fs::exists(fs::symlink_status(link, error)))
+    return;
+  fs::create_directories(XK_TEST_SHADER_CACHE, error);
+  fs::create_directory_symlink(XK_TEST_SHADER_CACHE, link, error);
+}
+
 // What a command prints on the display.
 inline std::string OnDisplay(const std::string& display, const std::string& command)
 {
@@ -117,6 +143,7 @@ inline std::string OnDisplay(const std::string& display, const std::string& comm
 inline RunResult RunTolmaran(const std::string& display, const std::string& arguments, int seconds = 300,
                              const std::string& environment = "")
 {
+  ShareShaderCache(arguments);
   const std::string command = (display.empty() ? "env -u DISPLAY " : "env DISPLAY=" + display + " ") + SettingsHome() + environment + kRunLeakCheck +
                               " timeout -k 10 " + std::to_string(seconds) + " " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
   RunResult result;
@@ -138,6 +165,7 @@ public:
   StartedTolmaran(const std::string& display, const std::string& arguments, const fs::path& output,
                   const std::string& environment = "")
   {
+    ShareShaderCache(arguments);
     const std::string command = "exec env " + (display.empty() ? "-u DISPLAY " : "DISPLAY=" + display + " ") + SettingsHome() + environment +
                                 kRunLeakCheck + " " + std::string(XK_TOLMARAN) + " " + arguments + " >" + output.string() + " 2>&1";
     m_pid = fork();
