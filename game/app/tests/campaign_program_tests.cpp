@@ -160,17 +160,17 @@ std::string OwnLabelsOutsideTheTipsView(const fs::path& report, const Picture& s
 // welcome and at the placing tip every country of the learner's stands below the tip's box and
 // beside the HUD (the view had them under the box or under the panel, half a map away). The
 // placing tip also lets go of the country the drafting zoom chose: no enlarged badge and name
-// stand on behind it.
+// stand on behind it. The places are read once the camera rests where the tip's framing took it.
 TEST_F(Campaign, TheTutorialsTipsFrameTheLearnersCountriesClearOfTheTipAndTheHud)
 {
   // The learner's countries in the tutorial's set-up.
   constexpr int kLearnersCountries = 11;
   const fs::path welcome = m_dir.Path() / "welcome.txt", place = m_dir.Path() / "place.txt";
   const std::string script = ToCampaign() + "click_row career_new 5\nwait_state 11 180000\nwait_row tutorial_tip 2 300000\n" +
-                             "frames 200\nreport " + welcome.string() + "\n" + ShotTo("welcome.png") +
+                             "frames 200\nwait_camera 300000\nreport " + welcome.string() + "\n" + ShotTo("welcome.png") +
                              "click_row tutorial_tip 2\nframes 10\nclick_row hud 5\nwait_row feature_dialog 2 300000\n" +
                              "click_row feature_dialog 2\nwait_row tutorial_tip 2 300000\nclick_row tutorial_tip 2\n" +
-                             "wait_row tutorial_tip 2 300000\nframes 120\nreport " + place.string() + "\n" + ShotTo("place.png") + "quit\n";
+                             "wait_row tutorial_tip 2 300000\nframes 120\nwait_camera 300000\nreport " + place.string() + "\n" + ShotTo("place.png") + "quit\n";
   const RunResult run = Play(script);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
