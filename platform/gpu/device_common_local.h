@@ -4,7 +4,7 @@
 #pragma once
 
 #include <array>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gpu/format.h"
@@ -144,11 +144,11 @@ class GpuDeviceCommon : public IGpuDevice {
   virtual int OnClear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) = 0;
   virtual int OnDraw(GpuPrimitive type, uint32_t vertexCount, bool indexed, int32_t baseVertex, uint32_t start) = 0;
 
-  std::map<uint32_t, Buffer> m_buffers;
-  std::map<uint32_t, Texture> m_textures;
-  std::map<uint32_t, Surface> m_surfaces;
-  std::map<uint32_t, Declaration> m_declarations;
-  std::map<uint32_t, Program> m_programs;
+  std::unordered_map<uint32_t, Buffer> m_buffers;
+  std::unordered_map<uint32_t, Texture> m_textures;
+  std::unordered_map<uint32_t, Surface> m_surfaces;
+  std::unordered_map<uint32_t, Declaration> m_declarations;
+  std::unordered_map<uint32_t, Program> m_programs;
 
   std::array<uint32_t, kGpuRenderStateCount> m_renderStates{};
   std::array<std::array<uint32_t, kGpuSamplerStateCount>, kGpuSamplerCount> m_samplerStates{};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "platform/gpu/device_common_local.h"
 #include "platform/gpu/gl/gl_context_local.h"
@@ -694,10 +695,10 @@ class GlDevice final : public GpuDeviceCommon {
   std::unique_ptr<GlContext> m_context;
   GLuint m_vao = 0;
   GLuint m_samplers[kGpuSamplerCount] = {};
-  std::map<uint32_t, GLuint> m_glTextures, m_glBuffers, m_shaders;
+  std::unordered_map<uint32_t, GLuint> m_glTextures, m_glBuffers, m_shaders;
   std::map<std::pair<uint32_t, uint32_t>, Linked> m_linked;
   std::map<std::pair<uint32_t, uint32_t>, Fbo> m_framebuffers;
-  std::map<uint32_t, Resolved> m_resolved;  // by multisampled texture
+  std::unordered_map<uint32_t, Resolved> m_resolved;  // by multisampled texture
 
   // What the driver holds (see gl_states_local.h); Forget() drops it all.
   GlStateApplier m_states;
