@@ -79,10 +79,11 @@ inline constexpr uint32_t NET_MEMBER_INFO_LENGTH = 28;
 // counts. An entry is listed under the address its answer came from.
 inline constexpr const char* NET_SESSION_ID_KEY = "session_id";
 // The host's own address (its transport address as text) in its answers. An answer that comes
-// from the address it names is the host's: it takes the session's entry from an answer that came
-// from elsewhere (a stranger replaying the host's answer before the host's own arrived); otherwise
-// the first address that answered for a session keeps its entry and the same session heard from
-// another address is dropped.
+// from the address it names answers for itself: it takes the session's entry from an answer that
+// came from elsewhere (a stranger replaying the host's answer before the host's own arrived), and
+// beside another answer that names its own address it gets an entry of its own (a stranger may
+// rewrite the host's answer to name itself: both are listed, the host's too). An answer naming
+// another address than its own is dropped once the session has an entry.
 inline constexpr const char* NET_HOST_ADDRESS_KEY = "host_address";
 
 // How often one source address gets a session answer: at most once in this many ms.

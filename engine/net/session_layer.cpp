@@ -165,11 +165,14 @@ int OnSessionInfo(NetContext* ctx, NetReceivedMessage* m) {
       return 0;
     }
     if (hasId && SessionId(s->properties, listedId) && std::strcmp(id, listedId) == 0) {
-      // The host's own answer takes the entry of a copy heard from elsewhere; any other copy
-      // of a listed session is dropped.
-      if (!fromHost || NamesItsSource(s->properties, s->hostAddress)) return 0;
-      replaced = s;
-      break;
+      // A copy of a listed session is dropped. An answer that names its own address takes the
+      // entry of a copy heard from elsewhere; beside another such answer (a stranger's copy
+      // rewritten to name the stranger) it is listed too, so no copy hides the host's own.
+      if (!fromHost) return 0;
+      if (!NamesItsSource(s->properties, s->hostAddress)) {
+        replaced = s;
+        break;
+      }
     }
     tail = &s->next;
   }

@@ -435,9 +435,9 @@ void CNetworkGame::UpdatePendingJoin() {
   const int e = xk_DD_PollJoinSession(m_ctx);
   if (e == NET_ERR_JOIN_PENDING) return;
   if (e == 0) {
-    // The lobby offers as many seats as the host's game has.
+    // The lobby offers as many seats as the host's game has: two to six, whatever the host says.
     if (const NetworkSession* joined = xk_DD_GetCurrentSession(m_ctx))
-      m_host->GetGameSession().numberOfPlayers = static_cast<int8_t>(joined->maxPlayers);
+      m_host->GetGameSession().numberOfPlayers = static_cast<int>(std::clamp<uint32_t>(joined->maxPlayers, 2, kMaxSessionSeats));
     m_netState = NETSTATE_JOINED;
     m_joinTimeout = kJoinTimeoutSeconds;
     m_joinClock = m_host->GetMilliseconds();

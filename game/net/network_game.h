@@ -314,7 +314,8 @@ public:
 
   // The ranked rating change of the first local human against the other players.
   int ComputeRatingChange() const;
-  // A ranked game: the change is applied to the profile's rating and the local human's seat.
+  // A ranked game: the change is applied to the profile's rating and the local human's seat,
+  // once per game (the session created or joined) however many ways the game ends for it.
   void ApplyRatingChange();
   // The script objects of the search results.
   const CRemoteSessionManager& GetRemoteSessions() const { return m_remoteSessions; }
@@ -472,6 +473,8 @@ private:
   bool m_awaitingCatchUp = false;
   uint32_t m_catchUpStart = 0;
   bool m_ranked = false;
+  // The session's game has changed the rating already: it changes once per game.
+  bool m_ratingApplied = false;
   bool m_inviteReady = false;
   int32_t m_inviteStartTime = 0;
   uint32_t m_expectedMembers = 0;

@@ -82,6 +82,7 @@ int CNetworkGame::CreateSession() {
   const int type = settings.gameType >= 0 && settings.gameType <= 2 ? settings.gameType : 0;
   xk_Nal_SetGameType(&s, kGameTypeNames[type]);
   s.ranked = m_ranked ? 1 : 0;
+  m_ratingApplied = false;
   std::snprintf(s.gameVariant, sizeof s.gameVariant, "%s", xk_Net_SessionSettingsText(settings).c_str());
   xk_DD_SetOption(m_ctx, 1, 21);
   return xk_DD_CreateSession(m_ctx, &s);
@@ -127,6 +128,7 @@ int CNetworkGame::StartJoin(NetworkSession* session) {
   // The lobby says whether the game is ranked from the session joined, from the search list or
   // an invitation alike; the host's "GameStart" gives the flag again, and that one counts.
   m_ranked = session->ranked != 0;
+  m_ratingApplied = false;
   m_disconnectCountdown = 0;
   xk_Mig_ClearOptions(m_ctx);
   CRemoteSession(*session).ApplySettings(m_host->GetGameSession());

@@ -48,7 +48,8 @@ int CNetworkGame::ComputeRatingChange() const {
 void CNetworkGame::ApplyRatingChange() {
   const CGame* game = m_host->GetGame();
   int rating = 0;
-  if (!m_ranked || !game || !m_host->GetRating(game->GetSession()->gameType, &rating)) return;
+  if (m_ratingApplied || !m_ranked || !game || !m_host->GetRating(game->GetSession()->gameType, &rating)) return;
+  m_ratingApplied = true;
   rating += ComputeRatingChange();
   m_host->SetRating(game->GetSession()->gameType, rating);
   for (CSessionPlayer* seat : m_host->GetSessionPlayers())

@@ -1,5 +1,6 @@
 #include "game/net/remote_session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -54,8 +55,8 @@ void CRemoteSession::ApplySettings(CGameSession& gameSession) const {
   gameSession.mapIndex = static_cast<uint8_t>(GetMapIndex() + 1);
   gameSession.gameLength = GetGameLengthType() <= 2 ? GetGameLengthType() : 1;
   // The members so far: the join's completion gives the host's number of seats.
-  gameSession.numberOfPlayers = static_cast<int8_t>(m_session.players);
-  gameSession.privateSlots = static_cast<int8_t>(m_session.reservedSlots);
+  gameSession.numberOfPlayers = static_cast<int>(std::min<uint32_t>(m_session.players, kMaxSessionSeats));
+  gameSession.privateSlots = static_cast<int>(std::min<uint32_t>(m_session.reservedSlots, kMaxSessionSeats));
 }
 
 // A game named after its host reads in this machine's language ("Partie de Hostia"); any other

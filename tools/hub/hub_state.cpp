@@ -224,9 +224,10 @@ size_t HubState::PruneAccounts(uint64_t days) {
   return pruned;
 }
 
-void HubState::SendReply(const SocketEndpoint& to, uint32_t request, const HubReplyBody& body, bool relayed) {
+void HubState::SendReply(const SocketEndpoint& to, uint32_t request, const HubReplyBody& body, bool relayed, const HubToken& token) {
   HubHeader header;
   header.request = request;
+  header.token = token;
   HubWriter w;
   if (HubWriteReply(header, body, &w)) m_sender->Send(to, w.Data(), w.Size(), relayed);
 }
@@ -276,7 +277,9 @@ void HubState::Receive(const SocketEndpoint& from, const void* data, size_t size
   Session* session = token == m_tokens.end() ? nullptr : FindUser(token->second);
   if (!session || !SameEndpoint(session->endpoint, from)) {
     ++m_counters.unauthenticated;
-    SendReply(from, request.header.request, HubRefused{HubCode::NoSuchUser});
+    // The refusal names the token it refused (the sender's own), so a client knows which of its
+    // sessions the hub has forgotten.
+    SendReply(from, request.header.request, HubRefused{HubCode::NoSuchUser}, false, request.header.token);
     return;
   }
   session->lastHeard = now;
@@ -555,8 +558,9 @@ HubResult HubState::Invite(uint64_t from, uint64_t lobby, uint64_t to) {
 }
 
 void HubState::Relay(const Session& session, const HubPeerSend& request) {
+  // Only between members of one lobby: nobody else can fill a user's queues.
   Session* target = FindUser(request.to);
-  if (!target) {
+  if (!target || session.lobby == 0 || target->lobby != session.lobby) {
     ++m_counters.undeliverable;
     return;
   }

@@ -23,7 +23,8 @@
 // - Every request but Hello and Control must carry a live session's token and come from the
 //   endpoint that logged on; otherwise it is counted (unauthenticated) and refused.
 // - Control requests must carry the operator's key and come from a loopback address.
-// - Relayed packets carry the sender's id from its session, never one the sender names.
+// - Relayed packets carry the sender's id from its session, never one the sender names, and go
+//   only between members of one lobby.
 // - A session not heard from for the timeout is dropped (Expire); a lobby left without members
 //   is deleted, and when the owner leaves the longest-standing member becomes the owner.
 // - A repeated request (same number, same session) gets the earlier answer again instead of
@@ -73,7 +74,7 @@ struct HubCounters {
   uint64_t malformed = 0;
   uint64_t unauthenticated = 0;
   uint64_t relayed = 0;
-  uint64_t undeliverable = 0;  // relayed packets for a user who is not logged on
+  uint64_t undeliverable = 0;  // peer packets for a user who is not logged on or not in the sender's lobby
   uint64_t expired = 0;        // sessions dropped for silence
   uint64_t challenged = 0;     // Hellos answered with a challenge
   uint64_t claimsRefused = 0;  // new accounts refused for a rate or the cap
@@ -167,7 +168,8 @@ private:
 
   // Answers to `to`; a session's answer is kept for a repeated request.
   void Answer(const SocketEndpoint& to, const HubHeader& request, const HubReplyBody& body, Session* session = nullptr);
-  void SendReply(const SocketEndpoint& to, uint32_t request, const HubReplyBody& body, bool relayed = false);
+  void SendReply(const SocketEndpoint& to, uint32_t request, const HubReplyBody& body, bool relayed = false,
+                 const HubToken& token = {});
   void SendLines(const SocketEndpoint& to, uint32_t request, const std::vector<std::string>& lines);
 
   HubSettings m_settings;

@@ -289,9 +289,21 @@ void XK::SteamLeaveCurrentLobby(SteamProviderState& s) {
   s.lobby.currentLobby = 0;
 }
 
+bool XK::SteamIsLobbyMember(SteamProviderState& s, uint64_t user) {
+  IOnlineMatchmaking* mm = s.Matchmaking();
+  if (!mm || !s.lobby.inLobby || !xk_Online_IsValidId(s.lobby.currentLobby)) return false;
+  const int members = mm->GetNumLobbyMembers(s.lobby.currentLobby);
+  for (int i = 0; i < members; ++i)
+    if (mm->GetLobbyMemberByIndex(s.lobby.currentLobby, i) == user) return true;
+  return false;
+}
+
 int XK::SteamLeaveSession(NetContext* ctx) {
+  // The session's goodbyes travel through the relay, which carries packets only between members
+  // of one lobby: they go out before the lobby is left.
+  const int e = xk_Nal_LeaveSession(ctx);
   SteamLeaveCurrentLobby(*SteamStateOf(ctx));
-  return xk_Nal_LeaveSession(ctx);
+  return e;
 }
 
 int XK::SteamStartGamePeriod(NetContext* ctx, void* memberFilter) {

@@ -10,8 +10,16 @@ xkSteam_LobbyCB::xkSteam_LobbyCB(SteamProviderState& state) : m_state(state), m_
   OnlineCallbacks& callbacks = m_online->Callbacks();
   // Connection failures are left to the session layer's time-outs.
   m_handles[0] = callbacks.RegisterCallback(OnlineEventKind::P2PSessionConnectFail, [](const OnlineEvent&) {});
+  // Only a member of this machine's lobby is accepted; anyone else's packets are dropped, so a
+  // stranger cannot fill the queues (a member whose packets came before the lobby named it
+  // asks again with its next packet).
   m_handles[1] = callbacks.RegisterCallback(OnlineEventKind::P2PSessionRequest, [this](const OnlineEvent& e) {
-    if (IOnlineNetworking* net = m_state.Networking()) net->AcceptP2PSessionWithUser(e.userId);
+    IOnlineNetworking* net = m_state.Networking();
+    if (!net) return;
+    if (SteamIsLobbyMember(m_state, e.userId))
+      net->AcceptP2PSessionWithUser(e.userId);
+    else
+      net->CloseP2PSessionWithUser(e.userId);
   });
   m_handles[2] = callbacks.RegisterCallback(OnlineEventKind::GameLobbyJoinRequested,
                                             [this](const OnlineEvent& e) { SteamOnJoinRequested(m_state, e); });

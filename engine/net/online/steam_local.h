@@ -79,6 +79,8 @@ int SteamLeaveSession(NetContext* ctx);
 int SteamStartGamePeriod(NetContext* ctx, void* memberFilter);
 void SteamRefreshPublicSlots(NetContext* ctx);
 void SteamLeaveCurrentLobby(SteamProviderState& state);
+// Whether the user is a member of the lobby this machine is in.
+bool SteamIsLobbyMember(SteamProviderState& state, uint64_t user);
 void SteamReleaseResults(SteamProviderState& state);
 void SteamOnLobbyCreated(SteamProviderState& state, const OnlineResult& result);
 void SteamOnLobbyList(SteamProviderState& state, const OnlineResult& result);

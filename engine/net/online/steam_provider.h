@@ -9,7 +9,9 @@
 // on an ephemeral port) is published as the lobby's game server and carries no traffic.
 //
 // Addresses: a user is kind 3, length 8, the 64-bit user id little-endian. While the provider
-// runs the bundle limit is kOnlineMaxPacket (1200) bytes, one datagram per packet.
+// runs the bundle limit is kOnlineMaxPacket (1200) bytes, one datagram per packet. Peers are
+// accepted only while they are members of this machine's lobby; leaving a session sends its
+// goodbyes before the lobby is left.
 //
 // State: one SteamProviderState per context (the program has one context; tests run several
 // machines in one process, each over its own user of a sim world).

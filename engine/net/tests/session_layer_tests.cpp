@@ -532,8 +532,13 @@ TEST_P(AnswerReplays, ListEachSessionOnceFromItsHost) {
 INSTANTIATE_TEST_SUITE_P(Strangers, AnswerReplays, ::testing::Values(1, 40));
 
 // A stranger replays the host's search answer (heard in an earlier search) so that it arrives
-// before the host's own: the session is listed once, at the host's address, and the join works.
-TEST_F(SessionLayer, AStrangersCopyAheadOfTheHostsAnswerGivesWayToIt) {
+// before the host's own, as it was or rewritten to name the stranger's own address: the host's
+// answer is listed at the host's address all the same, and the join there works. An unchanged
+// copy gives way to the host's answer; a rewritten one answers for itself and is listed beside it.
+class AnswerCopies : public SessionLayer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnswerCopies, NeverHideTheHostsOwnAnswer) {
+  const bool rewritten = GetParam();
   Host(4);
   const NetAddress host = link.AddressOf(M(0)), searcher = link.AddressOf(M(1));
   std::vector<std::vector<uint8_t>> heard;
@@ -545,27 +550,47 @@ TEST_F(SessionLayer, AStrangersCopyAheadOfTheHostsAnswerGivesWayToIt) {
   ASSERT_FALSE(heard.empty());
   Pump(NET_SESSION_ANSWER_INTERVAL + 10);
 
+  // The stranger sits at the host's machine on a port whose number has as many digits, so its
+  // address written out is as long as the host's.
   uint8_t ip[4];
   uint16_t port = 0;
-  ASSERT_TRUE(xk_Net_InetParts(searcher, ip, &port));
-  const uint8_t other[4] = {ip[0], ip[1], 200, 7};
+  ASSERT_TRUE(xk_Net_InetParts(host, ip, &port));
+  const NetAddress stranger = xk_Net_InetAddress(ip, static_cast<uint16_t>(port % 10 == 9 ? port - 1 : port + 1));
+  char hostText[64], strangerText[64];
+  xk_Net_AddressToText(hostText, sizeof hostText, host);
+  xk_Net_AddressToText(strangerText, sizeof strangerText, stranger);
+  ASSERT_EQ(std::strlen(hostText), std::strlen(strangerText));
+  int named = 0;
+  for (auto& bytes : heard) {
+    if (!rewritten) continue;
+    const std::string text(bytes.begin(), bytes.end());
+    for (size_t at = text.find(hostText); at != std::string::npos; at = text.find(hostText, at + 1), ++named)
+      std::memcpy(bytes.data() + at, strangerText, std::strlen(strangerText));
+  }
+  EXPECT_EQ(named > 0, rewritten);
+
   NetworkSession* list = nullptr;
   int e = xk_DD_EnumSessions(M(1), &list, 0, nullptr);
   ASSERT_EQ(e, NET_ERR_ENUM_PENDING);
-  for (const auto& bytes : heard) link.Inject(M(1), xk_Net_InetAddress(other, port), bytes);
+  for (const auto& bytes : heard) link.Inject(M(1), stranger, bytes);
   for (int step = 0; e == NET_ERR_ENUM_PENDING && step < 400; ++step) {
     Pump(5);
     e = xk_DD_EnumSessions(M(1), &list, 0, nullptr);
   }
   ASSERT_EQ(e, 0);
-  ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->next, nullptr) << "one listing";
-  EXPECT_TRUE(xk_Net_AddressEqual(list->hostAddress, host)) << "at the host's address";
-  joined[1] = *list;
+  std::vector<NetworkSession*> found;
+  for (NetworkSession* s = list; s; s = s->next) found.push_back(s);
+  ASSERT_EQ(found.size(), rewritten ? 2u : 1u);
+  const auto atHost = std::find_if(found.begin(), found.end(), [&](const NetworkSession* s) { return xk_Net_AddressEqual(s->hostAddress, host); });
+  ASSERT_NE(atHost, found.end()) << "the host's own answer is listed";
+  joined[1] = **atHost;
   joined[1].next = nullptr;
   EXPECT_EQ(Join(1, &joined[1]), 0);
   EXPECT_EQ(LiveMembers(0), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Strangers, AnswerCopies, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "RewrittenToNameTheStranger" : "Unchanged"; });
 
 // A stranger at the host's machine but another port answers the join first, refusing it with the
 // host's own reply bytes: the joiner takes only the reply from the host's address.

@@ -579,8 +579,9 @@ TEST(NetworkGame, TheHostClosingTheSessionTellsTheLobbyWhoLeft) {
   }
 }
 
-// A ranked game's end changes each machine's rating by its own human's result and publishes it:
-// seat 0 wins, seats 1 and 2 left in that order, every rating 1600.
+// A ranked game's end changes each machine's rating by its own human's result and publishes it,
+// once however many ways the end reaches the machine (the period's end, then its own leave or
+// the session's close): seat 0 wins, seats 1 and 2 left in that order, every rating 1600.
 TEST(NetworkGame, ARankedGamesEndChangesEachMachinesRatingByItsOwnResult) {
   Session s;
   s.Settle();
@@ -597,6 +598,7 @@ TEST(NetworkGame, ARankedGamesEndChangesEachMachinesRatingByItsOwnResult) {
   }
   const int expected[kMachines] = {1632, 1568, 1600};
   for (size_t i = 0; i < kMachines; ++i) {
+    s[i].network.ApplyRatingChange();
     EXPECT_EQ(s[i].host.rating, expected[i]) << "machine " << i;
     EXPECT_EQ(s[i].seats[i]->rating, expected[i]) << "machine " << i;
     // Once, to the leaderboard of the game type and the rating statistic.
@@ -1139,3 +1141,35 @@ TEST(NetworkGame, AGuestWhoLeavesTheLobbyIsGoneFromEveryLobby) {
     }
   }
 }
+
+// A joiner takes the host's seat count from the joined session, within the seats a game has,
+// whatever number the host's answer carries.
+TEST(NetworkGame, AJoinerTakesTheHostsSeatCountWithinTheSeatsAGameHas) {
+  const struct {
+    uint32_t maxPlayers;
+    int seats;
+  } cases[] = {{3, 3}, {6, 6}, {128, kMaxSessionSeats}, {300, kMaxSessionSeats}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maxPlayers);
+    SeatedSession s;
+    NetworkSession hosted{};
+    std::snprintf(hosted.name, sizeof hosted.name, "Harbour");
+    hosted.maxMembers = 6;
+    hosted.maxPlayers = hosted.currentMaxPlayers = c.maxPlayers;
+    ASSERT_EQ(xk_DD_CreateSessionAndWait(s[0].ctx.get(), &hosted), 0);
+    NetworkSession* found = nullptr;
+    int e = xk_DD_EnumSessions(s[1].ctx.get(), &found, 0, nullptr);
+    for (int step = 0; e == NET_ERR_ENUM_PENDING && step < 400; ++step) {
+      s.Pump(5);
+      e = xk_DD_EnumSessions(s[1].ctx.get(), &found, 0, nullptr);
+    }
+    ASSERT_EQ(e, 0);
+    ASSERT_NE(found, nullptr);
+    s[1].host.session.numberOfPlayers = 0;
+    ASSERT_EQ(s[1].network->JoinSession(found), NET_ERR_JOIN_PENDING);
+    for (int step = 0; step < 4000 && s[1].network->GetNetState() == NETSTATE_JOINING; ++step) s.Pump(5);
+    ASSERT_EQ(s[1].network->GetNetState(), NETSTATE_JOINED);
+    EXPECT_EQ(s[1].host.session.numberOfPlayers, c.seats);
+  }
+}
+

@@ -10,6 +10,17 @@ namespace {
 constexpr double kHubResendSeconds = 0.5;
 constexpr int kHubMaxTries = 6;
 
+// Whether the hub may carry the request out twice with no more effect than once: questions, and
+// settings that set a value. Making a lobby, an invitation and a score upload are not.
+bool HarmlessTwice(const HubRequestBody& body) {
+  return std::holds_alternative<HubListLobbies>(body) || std::holds_alternative<HubGetLobby>(body) ||
+         std::holds_alternative<HubWhois>(body) || std::holds_alternative<HubFindBoard>(body) ||
+         std::holds_alternative<HubDownloadEntries>(body) || std::holds_alternative<HubJoinLobby>(body) ||
+         std::holds_alternative<HubLeaveLobby>(body) || std::holds_alternative<HubSetLobbyData>(body) ||
+         std::holds_alternative<HubSetLobbyServer>(body) || std::holds_alternative<HubSetLobbyJoinable>(body) ||
+         std::holds_alternative<HubSetLobbyMemberLimit>(body);
+}
+
 } // namespace
 
 HubClient::HubClient() = default;
@@ -93,7 +104,7 @@ bool HubClient::SendPeer(uint64_t to, const void* data, size_t size, uint8_t cha
 void HubClient::ResendPending(double now) {
   for (auto it = m_pending.begin(); it != m_pending.end();) {
     Pending& pending = it->second;
-    if (pending.tries >= kHubMaxTries || !SendBody(it->first, pending.body, &pending.bytes)) {
+    if (pending.tries >= kHubMaxTries || !HarmlessTwice(pending.body) || !SendBody(it->first, pending.body, &pending.bytes)) {
       AnswerFailed(it->first);
       it = m_pending.erase(it);
       continue;
@@ -184,8 +195,9 @@ void HubClient::Handle(HubReply&& reply, double now) {
       return;
     }
     // The hub no longer knows this session (it timed out while the program did not poll): log
-    // on again. The hub did none of what was pending; it is sent again once logged on.
-    if (refused->code == HubCode::NoSuchUser && m_state == HubClientState::LoggedOn) {
+    // on again. The refusal names the token it refused: a late one of a session already
+    // replaced says nothing of this one.
+    if (refused->code == HubCode::NoSuchUser && m_state == HubClientState::LoggedOn && reply.header.token == m_token) {
       m_state = HubClientState::LoggingOn;
       m_user = 0;
       m_relogHellos = 0;

@@ -7,8 +7,11 @@
 // Hello sent again with it is weighed. Nothing blocks: Poll (once a frame, or in a test's loop) reads every waiting datagram, resends
 // unanswered requests every half second (at most six times; then the request is answered with a
 // Refused of HubCode::Failed), logs on again when the hub has forgotten the session (a program
-// that did not poll for longer than the hub's timeout) and then sends what was pending again, and
-// sends a keepalive as often as the hub asked. Multipart answers (lobby lists, leaderboard entries,
+// that did not poll for longer than the hub's timeout: a refusal naming this session's token) and
+// then sends again what was pending and is harmless done twice (questions and lobby settings; the
+// hub may have carried out what it answered before it forgot the session, so a lobby made, an
+// invitation or a score upload is answered as failed instead), and sends a keepalive as often
+// as the hub asked. Multipart answers (lobby lists, leaderboard entries,
 // control lines) are handed over once whole, as one reply holding every record.
 // Only datagrams from the hub's endpoint are read; anything else is dropped.
 //
@@ -83,8 +86,8 @@ private:
   void Handle(HubReply&& reply, double now);
   void Collect(uint32_t request, uint16_t part, uint16_t parts, HubReplyBody&& body);
   bool SendBody(uint32_t request, const HubRequestBody& body, std::vector<uint8_t>* bytes);
-  // After logging on again: every pending request goes out with the new token, as one of its
-  // tries; one without tries left is answered as failed.
+  // After logging on again: every pending request harmless twice goes out with the new token, as
+  // one of its tries; any other, or one without tries left, is answered as failed.
   void ResendPending(double now);
   // Answers every pending request as failed.
   void FailPending();

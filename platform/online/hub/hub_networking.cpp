@@ -8,9 +8,14 @@
 namespace XK {
 namespace {
 
-// A bound on what waits unread, per channel and per unaccepted user: a peer that floods is cut
-// off rather than growing the queue without end.
-constexpr size_t kHubMaxWaitingPackets = 4096;
+// What waits unread is bounded, so no peer (nor a hub that makes peers up) can make this program
+// keep more than these: readable packets of one user and of all users, the users whose packets
+// wait for acceptance and how many of each, and the users sent to or accepted.
+constexpr size_t kHubPacketsPerPeer = 1024;
+constexpr size_t kHubPacketsWaiting = 4096;
+constexpr size_t kHubHeldUsers = 16;
+constexpr size_t kHubHeldPerUser = 64;
+constexpr size_t kHubMaxPeers = 1024;
 
 bool IsHubPeer(uint64_t id) { return xk_Online_IsValidId(id) && !OnlineIsLobbyId(id); }
 
@@ -19,51 +24,75 @@ bool IsHubPeer(uint64_t id) { return xk_Online_IsValidId(id) && !OnlineIsLobbyId
 bool HubOnline::SendP2PPacket(uint64_t remote, const void* data, uint32_t size, OnlineP2PSend, int channel) {
   if (!data || size == 0 || size > kOnlineMaxPacket || !IsHubPeer(remote) || channel < 0 || channel > 255) return false;
   if (!m_client.SendPeer(remote, data, size, uint8_t(channel))) return false;
-  m_peers.insert(remote);
+  if (m_peers.size() < kHubMaxPeers) m_peers.insert(remote);
   return true;
 }
 
 void HubOnline::Deliver(Packet&& packet) {
+  // Nobody reads a channel the program never looked at.
+  if (!m_readChannels.test(packet.channel)) return;
   if (m_peers.count(packet.from)) {
-    std::deque<Packet>& queue = m_channels[packet.channel];
-    if (queue.size() < kHubMaxWaitingPackets) queue.push_back(std::move(packet));
+    size_t& queued = m_waitingFrom[packet.from];
+    if (queued < kHubPacketsPerPeer && m_waiting < kHubPacketsWaiting) {
+      ++queued;
+      ++m_waiting;
+      m_channels[packet.channel].push_back(std::move(packet));
+    } else if (queued == 0) {
+      m_waitingFrom.erase(packet.from);
+    }
     return;
   }
-  std::deque<Packet>& held = m_held[packet.from];
-  if (held.empty()) {
+  auto held = m_held.find(packet.from);
+  if (held == m_held.end()) {
+    if (m_held.size() >= kHubHeldUsers) return;
+    held = m_held.emplace(packet.from, std::deque<Packet>()).first;
     OnlineEvent event;
     event.kind = OnlineEventKind::P2PSessionRequest;
     event.userId = packet.from;
     m_callbacks.Post(event);
   }
-  if (held.size() < kHubMaxWaitingPackets) held.push_back(std::move(packet));
+  if (held->second.size() < kHubHeldPerUser) held->second.push_back(std::move(packet));
+}
+
+std::deque<HubOnline::Packet>* HubOnline::ReadableQueue(int channel) {
+  Poll();
+  if (channel < 0 || channel > 255) return nullptr;
+  m_readChannels.set(size_t(channel));
+  const auto it = m_channels.find(uint8_t(channel));
+  return it == m_channels.end() || it->second.empty() ? nullptr : &it->second;
 }
 
 bool HubOnline::IsP2PPacketAvailable(uint32_t* size, int channel) {
-  Poll();
-  if (channel < 0 || channel > 255) return false;
-  const auto it = m_channels.find(uint8_t(channel));
-  if (it == m_channels.end() || it->second.empty()) return false;
-  if (size) *size = uint32_t(it->second.front().bytes.size());
+  const std::deque<Packet>* queue = ReadableQueue(channel);
+  if (!queue) return false;
+  if (size) *size = uint32_t(queue->front().bytes.size());
   return true;
 }
 
 bool HubOnline::ReadP2PPacket(void* buffer, uint32_t capacity, uint32_t* size, uint64_t* remote, int channel) {
-  Poll();
-  if (channel < 0 || channel > 255) return false;
-  const auto it = m_channels.find(uint8_t(channel));
-  if (it == m_channels.end() || it->second.empty()) return false;
-  const Packet& packet = it->second.front();
+  std::deque<Packet>* queue = ReadableQueue(channel);
+  if (!queue) return false;
+  const Packet& packet = queue->front();
   const uint32_t copied = std::min(capacity, uint32_t(packet.bytes.size()));
   if (buffer && copied) std::memcpy(buffer, packet.bytes.data(), copied);
   if (size) *size = copied;
   if (remote) *remote = packet.from;
-  it->second.pop_front();
+  Forget(packet.from, 1);
+  queue->pop_front();
   return true;
 }
 
+void HubOnline::Forget(uint64_t from, size_t packets) {
+  const auto it = m_waitingFrom.find(from);
+  if (it == m_waitingFrom.end()) return;
+  const size_t gone = std::min(packets, it->second);
+  m_waiting -= gone;
+  it->second -= gone;
+  if (it->second == 0) m_waitingFrom.erase(it);
+}
+
 bool HubOnline::AcceptP2PSessionWithUser(uint64_t remote) {
-  if (!IsHubPeer(remote)) return false;
+  if (!IsHubPeer(remote) || (!m_peers.count(remote) && m_peers.size() >= kHubMaxPeers)) return false;
   m_peers.insert(remote);
   const auto held = m_held.find(remote);
   if (held == m_held.end()) return true;
@@ -74,7 +103,12 @@ bool HubOnline::AcceptP2PSessionWithUser(uint64_t remote) {
 }
 
 bool HubOnline::CloseP2PSessionWithUser(uint64_t remote) {
-  const bool known = m_peers.erase(remote) > 0 || m_held.erase(remote) > 0;
+  const bool known = m_peers.erase(remote) + m_held.erase(remote) > 0;
+  for (auto& [channel, queue] : m_channels) {
+    const size_t before = queue.size();
+    std::erase_if(queue, [remote](const Packet& p) { return p.from == remote; });
+    Forget(remote, before - queue.size());
+  }
   return known;
 }
 

@@ -17,6 +17,9 @@ namespace {
 
 constexpr const char* kDefaultHub = "127.0.0.1:27100";
 constexpr double kHubWelcomeWaitSeconds = 2.0;
+// Users whose names are asked for at once, and names kept.
+constexpr size_t kHubNamesAsked = 256;
+constexpr size_t kHubNamesKept = 512;
 
 double HubClock() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -102,6 +105,8 @@ void HubOnline::Shutdown() {
   m_callbacks = OnlineCallbacks();
   m_calls.clear();
   m_names.clear();
+  m_nameOrder.clear();
+  m_whois.clear();
   m_askedNames.clear();
   m_lobby = 0;
   m_leftLobby = 0;
@@ -113,6 +118,9 @@ void HubOnline::Shutdown() {
   m_peers.clear();
   m_held.clear();
   m_channels.clear();
+  m_readChannels.reset();
+  m_waitingFrom.clear();
+  m_waiting = 0;
   m_boardEntries.clear();
   m_downloads.clear();
 }
@@ -159,16 +167,44 @@ void HubOnline::Poll() {
 }
 
 void HubOnline::LearnNames(const std::vector<uint64_t>& users) {
-  HubWhois whois;
+  std::vector<uint64_t> asked;
   for (uint64_t user : users) {
-    if (user == m_userId || m_names.count(user) || !m_askedNames.insert(user).second) continue;
-    whois.users.push_back(user);
-    if (whois.users.size() == kHubMaxWhois) {
-      SendRequest(whois);
-      whois.users.clear();
+    if (user == m_userId || m_names.count(user) || m_askedNames.count(user)) continue;
+    if (m_askedNames.size() + asked.size() >= kHubNamesAsked) break;  // asked again once answers come
+    asked.push_back(user);
+    if (asked.size() == kHubMaxWhois) {
+      AskNames(asked);
+      asked.clear();
     }
   }
-  if (!whois.users.empty()) SendRequest(whois);
+  if (!asked.empty()) AskNames(asked);
+}
+
+void HubOnline::AskNames(const std::vector<uint64_t>& users) {
+  HubWhois whois;
+  whois.users = users;
+  const uint32_t request = SendRequest(whois);
+  if (request == 0) return;
+  m_askedNames.insert(users.begin(), users.end());
+  m_whois[request] = users;
+}
+
+void HubOnline::HandleNames(const std::vector<uint64_t>& asked, const HubReplyBody& body) {
+  // A failed question leaves its users free to be asked again.
+  for (uint64_t user : asked) m_askedNames.erase(user);
+  const auto* names = std::get_if<HubNames>(&body);
+  if (!names) return;
+  for (const auto& [user, name] : names->names)
+    if (std::find(asked.begin(), asked.end(), user) != asked.end()) KeepName(user, name);
+}
+
+void HubOnline::KeepName(uint64_t user, const std::string& name) {
+  const auto [it, added] = m_names.insert_or_assign(user, name);
+  if (!added) return;
+  m_nameOrder.push_back(user);
+  if (m_nameOrder.size() <= kHubNamesKept) return;
+  m_names.erase(m_nameOrder.front());
+  m_nameOrder.pop_front();
 }
 
 void HubOnline::HandleReply(HubReply& reply) {
@@ -185,10 +221,13 @@ void HubOnline::HandleReply(HubReply& reply) {
     if (invitation->from) LearnNames({invitation->from});
     return;
   }
-  if (const auto* names = std::get_if<HubNames>(&reply.body)) {
-    for (const auto& [user, name] : names->names) m_names[user] = name;
+  if (const auto whois = m_whois.find(reply.header.request); whois != m_whois.end()) {
+    const std::vector<uint64_t> asked = std::move(whois->second);
+    m_whois.erase(whois);
+    HandleNames(asked, reply.body);
     return;
   }
+  if (std::holds_alternative<HubNames>(reply.body)) return;  // names nobody asked for
   if (const auto lookup = m_lookups.find(reply.header.request); lookup != m_lookups.end()) {
     const uint64_t lobby = lookup->second;
     m_lookups.erase(lookup);
@@ -301,7 +340,7 @@ void HubOnline::AnswerCall(const PendingCall& pending, const HubReplyBody& body)
         }
         m_boardEntries[pending.board] = entries->boardEntries;
         for (const HubEntry& entry : entries->entries)
-          if (entry.user != m_userId) m_names[entry.user] = entry.name;
+          if (entry.user != m_userId) KeepName(entry.user, entry.name);
         m_downloads.push_back({m_nextDownload++, entries->entries});
         if (m_downloads.size() > 8) m_downloads.pop_front();
         result.entries = m_downloads.back().handle;

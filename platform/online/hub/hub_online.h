@@ -17,8 +17,15 @@
 // looks for peer packets, so answers become results and events inside Run only. Lobby data
 // and members are what the hub last sent; the owner's own changes show at once.
 //
+// What a hub or a peer can make it keep is bounded. Peer packets are kept only on a channel the
+// program has looked at (IsP2PPacketAvailable or ReadP2PPacket), at most 1,024 of one user and
+// 4,096 in all; the packets of a user not yet accepted wait for at most 16 users, 64 each, and a
+// user closed takes its waiting packets with it. Names are kept only from the hub's answers to
+// this program's own questions (at most 256 users asked at once), the last 512 of them.
+//
 // Threads: main thread only.
 
+#include <bitset>
 #include <deque>
 #include <map>
 #include <memory>
@@ -145,12 +152,21 @@ private:
   // The answer to a lookup of one lobby by id (RequestLobbyData).
   void HandleLookedUpLobby(uint64_t lobby, const HubReplyBody& body);
   void AnswerCall(const PendingCall& pending, const HubReplyBody& body);
+  // Asks the hub for the names of the users not known or asked yet.
   void LearnNames(const std::vector<uint64_t>& users);
+  void AskNames(const std::vector<uint64_t>& users);
+  // The answer to a question for names: only the users asked are taken.
+  void HandleNames(const std::vector<uint64_t>& asked, const HubReplyBody& body);
+  void KeepName(uint64_t user, const std::string& name);
   // The lobby as this user last saw it (its own, one of the last list or one looked up by id);
   // null when unknown.
   const HubLobbyRecord* KnownLobby(uint64_t lobby) const;
   bool OwnsCurrentLobby(uint64_t lobby) const;
   void Deliver(Packet&& packet);
+  // The readable packets of a channel, which counts as read from now on; null when none wait.
+  std::deque<Packet>* ReadableQueue(int channel);
+  // Takes `packets` read or dropped of the user off the counts of what waits.
+  void Forget(uint64_t from, size_t packets);
 
   HubClient m_client;
   OnlineStatsModel m_stats{m_callbacks};
@@ -162,7 +178,9 @@ private:
 
   std::map<uint32_t, PendingCall> m_calls;  // by hub request number
   std::map<uint64_t, std::string> m_names;
-  std::set<uint64_t> m_askedNames;
+  std::deque<uint64_t> m_nameOrder;                    // the users of m_names, oldest first
+  std::map<uint32_t, std::vector<uint64_t>> m_whois;   // users asked for, by hub request number
+  std::set<uint64_t> m_askedNames;                     // every user in m_whois
 
   uint64_t m_lobby = 0;      // the lobby this user is in, 0 when none
   uint64_t m_leftLobby = 0;  // the lobby last left: its late states are not taken as an entry
@@ -175,6 +193,9 @@ private:
   std::set<uint64_t> m_peers;                        // users sent to or accepted
   std::map<uint64_t, std::deque<Packet>> m_held;     // packets of users not yet accepted
   std::map<uint8_t, std::deque<Packet>> m_channels;  // readable packets by channel
+  std::bitset<256> m_readChannels;                   // channels the program has looked at
+  std::map<uint64_t, size_t> m_waitingFrom;          // readable packets by sender
+  size_t m_waiting = 0;                              // readable packets in all
 
   std::map<uint64_t, int32_t> m_boardEntries;  // known boards and their entry counts
   std::deque<Download> m_downloads;            // the last eight

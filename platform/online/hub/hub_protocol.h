@@ -8,7 +8,7 @@
 //          7  u8   reserved, 0
 //          8  u32  request number: the client's, echoed in the hub's answer; 0 in pushes
 //         12  16B  session token (client to hub; in Hello the challenge the hub sent, else zero;
-//                  zero in everything the hub sends)
+//                  from the hub zero, but in a NoSuchUser refusal: the token it refused)
 //
 // then the body of that kind. Strings are a u8 length and that many bytes, never a NUL; numbers
 // are little-endian. A datagram whose header, body or length does not match its kind exactly is

@@ -99,13 +99,18 @@ inline void RunClosedLobbyScenario(OnlineTestUsers& users) {
   EXPECT_EQ(users.User(1).Matchmaking()->GetNumLobbyMembers(lobby), 1);
 }
 
-// At most kOnlineMaxPacket bytes go; the receiver reads the sender's id as the service
-// stamped it.
+// Between two members of one lobby, at most kOnlineMaxPacket bytes go; the receiver, which
+// reads the channel from the start, reads the sender's id as the service stamped it.
 inline void RunPacketLimitScenario(OnlineTestUsers& users) {
   IOnlineNetworking* from = users.User(2).Networking();
   IOnlineNetworking* to = users.User(3).Networking();
   const uint64_t sender = users.User(2).User()->GetUserId();
   const uint64_t receiver = users.User(3).User()->GetUserId();
+  const uint64_t lobby = CreateLobbyWith(users, 2, 4, {});
+  ASSERT_NE(lobby, 0u);
+  const std::optional<OnlineResult> entered = AwaitResult(users, users.User(3).Matchmaking()->JoinLobby(lobby));
+  ASSERT_TRUE(entered && entered->response == OnlineLobbyEnter::Success);
+  EXPECT_FALSE(to->IsP2PPacketAvailable(nullptr, 0));
   std::vector<uint8_t> big(kOnlineMaxPacket + 1, 0x5A);
   EXPECT_FALSE(from->SendP2PPacket(receiver, big.data(), kOnlineMaxPacket + 1, OnlineP2PSend::Unreliable, 0));
   EXPECT_FALSE(from->SendP2PPacket(receiver, big.data(), 0, OnlineP2PSend::Unreliable, 0));

@@ -177,6 +177,13 @@ TEST_F(HubBackend, WhatWasAskedWhenTheHubForgotTheSessionGoesOutAgainAfterLoggin
 
 TEST_F(HubBackend, PacketsOfAnUnacceptedUserWaitForAcceptance) {
   auto ann = Start(1), bob = Start(2);
+  const uint64_t lobby = OpenLobby(*ann, OnlineLobbyType::Public);
+  OnlineResult entered;
+  OnlineCallResult binding;
+  binding.Set(bob->Matchmaking()->JoinLobby(lobby), [&](const OnlineResult& r) { entered = r; });
+  ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return entered.call != 0; }));
+  ASSERT_EQ(entered.response, OnlineLobbyEnter::Success);
+  EXPECT_FALSE(bob->Networking()->IsP2PPacketAvailable(nullptr, 0)) << "bob reads channel 0 from now on";
   int requests = 0;
   bob->Callbacks().RegisterCallback(OnlineEventKind::P2PSessionRequest, [&](const OnlineEvent& e) {
     EXPECT_EQ(e.userId, OnlineUserId(1));

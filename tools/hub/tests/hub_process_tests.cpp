@@ -198,9 +198,19 @@ std::string SendInBatches(ChildProcess& from, ChildProcess& to, const HubLinkSet
   return to.Ask("drain 10000 300");
 }
 
+// Users 2 and 3 in one lobby of user 2's (the relay carries packets only within a lobby); its id.
+std::string Meet(ChildProcess& two, ChildProcess& three) {
+  const std::vector<std::string> created = Words(two.Ask("create 4"));
+  EXPECT_EQ(created.size(), 2u);
+  if (created.size() != 2) return "";
+  EXPECT_EQ(three.Ask("join " + created[1]), "enter 1 0");
+  return created[1];
+}
+
 TEST_F(HubProcesses, PeerPacketsArriveWholeStampedAndWithinTheSizeLimit) {
   StartHub();
   auto two = User(2), three = User(3);
+  Meet(*two, *three);
   EXPECT_EQ(SendInBatches(*two, *three, {}), "received 10000 unique 10000 from " + Id(2));
   EXPECT_EQ(two->Ask("send " + Id(3) + " 1 1201"), "sent 0");
   EXPECT_EQ(two->Ask("send " + Id(3) + " 1 0"), "sent 0");
@@ -209,6 +219,7 @@ TEST_F(HubProcesses, PeerPacketsArriveWholeStampedAndWithinTheSizeLimit) {
 TEST_F(HubProcesses, TheTestLinkLosesTheShareItIsAskedTo) {
   StartHub({"--test-loss", "20", "--test-seed", "7"});
   auto two = User(2), three = User(3);
+  Meet(*two, *three);
   const std::vector<std::string> received = Words(SendInBatches(*two, *three, {0.2, 0.0, 0.0, 7}));
   ASSERT_GE(received.size(), 2u);
   const double loss = 100.0 * (10000 - std::stoi(received[1])) / 10000;
@@ -218,7 +229,9 @@ TEST_F(HubProcesses, TheTestLinkLosesTheShareItIsAskedTo) {
 TEST_F(HubProcesses, NoOneCanSendAsAnotherUser) {
   StartHub();
   auto two = User(2), three = User(3);
-  // A client of the test's own logs on as user 4 and tries to pass packets off as user 2's.
+  const std::string lobby = Meet(*two, *three);
+  // A client of the test's own logs on as user 4, joins the lobby and tries to pass packets off
+  // as user 2's.
   HubClient mallory;
   double now = 0;
   ASSERT_TRUE(mallory.Start(xk_Sockets_Posix(), {{127, 0, 0, 1}, uint16_t(port)}, 4, "Mallory", HubToken{4}, now));
@@ -227,6 +240,16 @@ TEST_F(HubProcesses, NoOneCanSendAsAnotherUser) {
     mallory.Poll(now += 0.01);
   }
   ASSERT_TRUE(mallory.LoggedOn());
+  const uint32_t joining = mallory.Request(HubJoinLobby{std::stoull(lobby)}, now);
+  bool joined = false;
+  for (int i = 0; i < 200 && !joined; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    mallory.Poll(now += 0.01);
+    for (HubReply reply; mallory.TakeReply(&reply);)
+      if (const auto* result = std::get_if<HubResult>(&reply.body); result && reply.header.request == joining)
+        joined = result->code == HubCode::Ok;
+  }
+  ASSERT_TRUE(joined);
   int error = 0;
   auto raw = xk_Sockets_Posix()->OpenUdp({{127, 0, 0, 1}, 0}, &error);
   ASSERT_TRUE(raw);

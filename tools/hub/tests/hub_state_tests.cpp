@@ -150,6 +150,9 @@ TEST_F(HubRules, LobbyMembershipOwnershipAndLimits) {
 
 TEST_F(HubRules, RelayStampsTheSenderFromItsSession) {
   User bob = LogOn(2, "Bob"), cat = LogOn(3, "Cat");
+  const uint64_t lobby = ResultOf(bob, HubCreateLobby{HubLobbyType::Public, 4}).value;
+  ASSERT_EQ(ResultOf(cat, HubJoinLobby{lobby}).code, HubCode::Ok);
+  sender.log.clear();
   Ask(bob, HubPeerSend{cat.id, 0, "hello"});
   std::vector<Sent> relayed = sender.log;
   ASSERT_EQ(relayed.size(), 1u);
@@ -178,6 +181,33 @@ TEST_F(HubRules, RelayStampsTheSenderFromItsSession) {
 
   Ask(bob, HubPeerSend{HubUserId(77), 0, "nobody"});
   EXPECT_EQ(state.Counters().undeliverable, 1u);
+}
+
+// Packets go only between members of one lobby: a user outside every lobby, in another lobby or
+// gone from the lobby reaches nobody and is reached by nobody.
+TEST_F(HubRules, RelayGoesOnlyBetweenMembersOfOneLobby) {
+  User ann = LogOn(1, "Ann"), bob = LogOn(2, "Bob"), cat = LogOn(3, "Cat"), dan = LogOn(4, "Dan");
+  auto relayed = [&](User& from, const User& to) {
+    sender.log.clear();
+    Ask(from, HubPeerSend{to.id, 7, "x"});
+    return std::any_of(sender.log.begin(), sender.log.end(), [&](const Sent& s) { return s.relayed && s.to.port == to.endpoint.port; });
+  };
+  EXPECT_FALSE(relayed(ann, bob)) << "neither in a lobby";
+  const uint64_t lobby = ResultOf(ann, HubCreateLobby{HubLobbyType::Public, 4}).value;
+  EXPECT_FALSE(relayed(ann, bob)) << "the receiver in no lobby";
+  EXPECT_FALSE(relayed(bob, ann)) << "the sender in no lobby";
+  ASSERT_EQ(ResultOf(bob, HubJoinLobby{lobby}).code, HubCode::Ok);
+  ResultOf(cat, HubCreateLobby{HubLobbyType::Public, 4});
+  EXPECT_TRUE(relayed(ann, bob));
+  EXPECT_TRUE(relayed(bob, ann));
+  EXPECT_FALSE(relayed(cat, ann)) << "from another lobby";
+  EXPECT_FALSE(relayed(ann, cat)) << "to another lobby";
+  EXPECT_FALSE(relayed(dan, ann)) << "from outside every lobby";
+  ASSERT_EQ(ResultOf(bob, HubLeaveLobby{lobby}).code, HubCode::Ok);
+  EXPECT_FALSE(relayed(ann, bob)) << "to a member gone";
+  EXPECT_FALSE(relayed(bob, ann)) << "from a member gone";
+  EXPECT_EQ(state.Counters().relayed, 2u);
+  EXPECT_EQ(state.Counters().undeliverable, 8u);
 }
 
 TEST_F(HubRules, InvitationsReachTheInvitedUserFromMembersOnly) {

@@ -55,6 +55,9 @@ public:
     if (xk_Steam_Startup(480, commandLine.c_str()) != 0) return false;
     m_online = dynamic_cast<HubOnline*>(xk_Online_Get());
     if (!m_online) return false;
+    // Channel 0 is read from the start, as the game's provider reads it: packets on a channel
+    // never read are dropped.
+    m_online->Networking()->IsP2PPacketAvailable(nullptr, 0);
     std::printf("ready %u\n", m_online->LocalPort());
     return true;
   }

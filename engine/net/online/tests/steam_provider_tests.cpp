@@ -269,6 +269,36 @@ TEST(OnlineProvider, OtherGamesAndVoiceNeverReachTheLayer) {
   EXPECT_EQ(p.data, nullptr);
 }
 
+// A host takes packets only from the members of its lobby: a user outside it who sends the
+// game's datagrams is never accepted, however often it asks, while a member's arrive.
+TEST(OnlineProvider, OnlyMembersOfTheLobbyAreAccepted) {
+  OnlineMachines net(3);
+  NetworkSession hosted{};
+  ASSERT_EQ(net.Host(0, &hosted), 0);
+  std::vector<NetworkSession> found = net.Search(1);
+  ASSERT_EQ(found.size(), 1u);
+  found[0].next = nullptr;
+  ASSERT_EQ(net.Join(1, &found[0]), 0);
+  const uint32_t gameId = xk_DD_GetGameId(net[0]);
+  const std::vector<uint8_t> datagram = Datagram(gameId, net.cls, 5);
+  const auto sendsArrive = [&](size_t from) {
+    int arrived = 0;
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_EQ(xk_Steam_SendRawPacket(net[from], net.Id(0), datagram.data(), static_cast<uint32_t>(datagram.size())), 0);
+      // The host's services deliver and answer the session request in their pump.
+      for (int k = 0; k < 4; ++k) {
+        net.clock.now += 5;
+        net.world->Advance(5);
+        net.users[0]->Callbacks().Run();
+      }
+      for (NetPacket p{}; net[0]->ops.receive(net[0], &p) == 0 && p.data;) arrived += xk_Steam_UserIdOf(p.source) == net.Id(from);
+    }
+    return arrived;
+  };
+  EXPECT_EQ(sendsArrive(2), 0) << "a user outside the lobby";
+  EXPECT_GT(sendsArrive(1), 0) << "a member";
+}
+
 TEST(OnlineProvider, RawSendsAreBoundedAndAddressed) {
   OnlineMachines net(2);
   std::vector<uint8_t> bytes(kOnlineMaxPacket + 1, 1);
