@@ -16,6 +16,9 @@
 
 struct CGameSession;
 
+// The most seats a network game has.
+inline constexpr int kMaxSessionSeats = 6;
+
 class CRemoteSession : public XK::CLuaClass<CRemoteSession> {
 public:
   static const char* const kLuaTypeName;

@@ -8,9 +8,6 @@
 enum EGameType { GAMETYPE_WORLD_CONQUEST = 0, GAMETYPE_COMMAND_ROOM = 1, GAMETYPE_CLASSIC = 2 };
 enum EPlayerType { PLAYERTYPE_LOCAL_HUMAN = 0, PLAYERTYPE_REMOTE_HUMAN = 1, PLAYERTYPE_LOCAL_AI = 2, PLAYERTYPE_REMOTE_AI = 3 };
 
-// The most seats a game has.
-inline constexpr int kMaxSessionSeats = 6;
-
 struct CGameSession {
   enum { OPTION_ANIMATIONS = 1, OPTION_ROLL_ALL = 2 };
 
