@@ -332,6 +332,18 @@ void HubState::Hello(const SocketEndpoint& from, const HubHeader& header, const 
   m_admission.SessionStarted(from, known);
   if (m_boards) m_boards->SetUserName(user, session.name);
   welcome(session);
+  TakeBackLapsedPlace(session);
+}
+
+void HubState::TakeBackLapsedPlace(Session& session) {
+  for (auto& [id, lobby] : m_lobbies) {
+    if (!lobby.lapsed.erase(session.user)) continue;
+    if (lobby.members.size() >= lobby.memberLimit) return;
+    lobby.members.push_back(session.user);
+    session.lobby = id;
+    PushLobbyState(lobby);
+    return;
+  }
 }
 
 bool HubState::FindAccount(uint64_t user, HubAccountKey* key) const {
@@ -656,6 +668,10 @@ void HubState::Expire(double now) {
     if (now - session.lastHeard > m_settings.timeoutSeconds) silent.push_back(user);
   for (uint64_t user : silent) {
     ++m_counters.expired;
+    // A member lost to silence (a program that stalled) takes its place back when it logs on
+    // again, so its game's packets are relayed again.
+    if (const Session* session = FindUser(user); session && session->lobby)
+      if (auto lobby = m_lobbies.find(session->lobby); lobby != m_lobbies.end()) lobby->second.lapsed.insert(user);
     DropSession(user);
   }
   m_admission.Forget(now);

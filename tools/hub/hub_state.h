@@ -26,7 +26,8 @@
 // - Relayed packets carry the sender's id from its session, never one the sender names, and go
 //   only between members of one lobby.
 // - A session not heard from for the timeout is dropped (Expire); a lobby left without members
-//   is deleted, and when the owner leaves the longest-standing member becomes the owner.
+//   is deleted, and when the owner leaves the longest-standing member becomes the owner. A member
+//   dropped so takes its place in the lobby back when it logs on again while the lobby lasts.
 // - A repeated request (same number, same session) gets the earlier answer again instead of
 //   being done twice, so a client may resend a request whose answer was lost.
 //
@@ -119,6 +120,7 @@ private:
     uint32_t memberLimit = 0;
     std::vector<uint64_t> members;
     std::set<uint64_t> invited;  // users invited in, who may look at and join a private lobby
+    std::set<uint64_t> lapsed;   // members dropped for silence, who take their place back on logging on
     std::map<std::string, std::string> data;
     size_t dataBytes = 0;
     bool hasServer = false;
@@ -161,6 +163,8 @@ private:
   void Relay(const Session& session, const HubPeerSend& request);
 
   void RemoveFromLobby(uint64_t user, uint64_t lobby);
+  // A new session of a member dropped for silence goes back into its lobby while it has room.
+  void TakeBackLapsedPlace(Session& session);
   void DropSession(uint64_t user);
   void PushLobbyState(const Lobby& lobby);
   HubLobbyRecord Record(const Lobby& lobby) const;

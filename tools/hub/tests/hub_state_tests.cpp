@@ -238,6 +238,7 @@ TEST_F(HubRules, InvitationsReachTheInvitedUserFromMembersOnly) {
   EXPECT_EQ(ResultOf(cat, HubJoinLobby{lobby}).code, HubCode::Ok);
 }
 
+// A member dropped for silence takes its place back on logging on again while the lobby lasts.
 TEST_F(HubRules, SilentUsersAreDroppedAndTheirLobbiesGo) {
   User ann = LogOn(1, "Ann", 0.0), bob = LogOn(2, "Bob", 0.0);
   const uint64_t alone = ResultOf(ann, HubCreateLobby{HubLobbyType::Public, 4}, 0.0).value;
@@ -261,6 +262,19 @@ TEST_F(HubRules, SilentUsersAreDroppedAndTheirLobbiesGo) {
   // Ann's token is dead: she must log on again.
   const auto refused = Ask(ann, HubKeepalive{}, 26.0);
   ASSERT_NE(Find<HubRefused>(refused), nullptr);
+  // Bob logs on again and takes his place back while the lobby lasts, so Cat's packets reach him
+  // again; Ann's lobby went with her.
+  User back;
+  back.endpoint = bob.endpoint;
+  const auto welcomed = Ask(back, HubHello{2, "Bob", SecretOf(2)}, 26.0);
+  ASSERT_NE(Find<HubWelcome>(welcomed), nullptr);
+  back.token = Find<HubWelcome>(welcomed)->token;
+  ASSERT_NE(Find<HubLobbyState>(welcomed), nullptr);
+  EXPECT_EQ(state.LobbyMembers(shared), (std::vector<uint64_t>{cat.id, bob.id}));
+  sender.log.clear();
+  Ask(cat, HubPeerSend{bob.id, 0, "again"}, 26.0);
+  EXPECT_TRUE(std::any_of(sender.log.begin(), sender.log.end(), [&](const Sent& s) { return s.relayed && s.to.port == bob.endpoint.port; }));
+  EXPECT_EQ(state.LobbyCount(), 1u);
 }
 
 TEST_F(HubRules, ARepeatedRequestGetsTheSameAnswerWithoutBeingDoneTwice) {
