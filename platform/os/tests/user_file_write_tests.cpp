@@ -126,7 +126,9 @@ TEST(UserFileWrite, TheSweepRemovesOnlyTheWritersOwnStaleTemporaries) {
     EXPECT_TRUE(fs::exists(fs::symlink_status(dir.Path() / kept))) << kept;
   EXPECT_TRUE(fs::is_symlink(dir.Path() / ".link.2147483600-abcdef.tmp"));
   EXPECT_EQ(dir.Read("victim.txt"), "precious");
-  if (geteuid() == 0) EXPECT_EQ(dir.Read(".foreign.2147483600-abcdef.tmp"), "another user's");
+  if (geteuid() == 0) {
+    EXPECT_EQ(dir.Read(".foreign.2147483600-abcdef.tmp"), "another user's");
+  }
 
   // A folder that is not there, or is a file, is no error.
   xk_Os_RemoveStaleTemporaries(dir.Path() / "missing");
