@@ -74,7 +74,8 @@ int MakeTemporary(const std::filesystem::path& target, std::filesystem::path* te
 // letters or digits mkostemps puts in place of the X's; 0 for every other name.
 pid_t TemporaryOwner(std::string_view name) {
   constexpr size_t kRandom = 6;
-  if (name.size() < 1 + 1 + 1 + 1 + 1 + kRandom + kSuffix.size() || name.front() != '.' || !name.ends_with(kSuffix)) return 0;
+  constexpr size_t kShortest = std::string_view(".t.1-XXXXXX.tmp").size();
+  if (name.size() < kShortest || name.front() != '.' || !name.ends_with(kSuffix)) return 0;
   name.remove_suffix(kSuffix.size());
   const std::string_view random = name.substr(name.size() - kRandom);
   if (!std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) return 0;
@@ -136,7 +137,8 @@ int xk_Os_CreateUserFile(const std::filesystem::path& target, std::string* probl
 }
 
 void xk_Os_RemoveStaleTemporaries(const std::filesystem::path& folder) {
-  // The error_code forms throughout: a folder that changes or goes under the walk ends it, quietly.
+  // The error_code forms throughout: a folder that changes or goes under the walk ends it quietly
+  // (a later start sweeps the rest).
   std::error_code error;
   for (std::filesystem::directory_iterator item(folder, error), end; !error && item != end; item.increment(error)) {
     const std::filesystem::path& path = item->path();

@@ -36,8 +36,8 @@ int xk_Os_CreateUserFile(const std::filesystem::path& target, std::string* probl
 // digits for the X's), the process id of no running process. Anything else is left alone: other
 // names, the older ".<target>.<pid>.tmp", folders, links, FIFOs, other users' files. The
 // program sweeps each folder it writes at start (the user folder, "online", "online/cloud", the
-// shader cache, the settings folder). The walk takes the folder as it finds it: an entry that
-// changes or goes meanwhile is passed over, never an error.
+// shader cache, the settings folder). A folder that is missing, or changes under the walk so
+// that the walk breaks off, is no error: what is left is swept at a later start.
 //
 // The liveness test is the process id alone, as this process sees it: the temporary of a
 // writer in another PID namespace (a container sharing the folder) or on another machine (a
