@@ -15,8 +15,10 @@
 #include "engine/startup/frame.h"
 #include "platform/online/online_startup.h"
 #include "platform/os/settings_store.h"
+#include "platform/os/user_file_write.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -127,6 +129,8 @@ CHaldenHooks xk_App_ProgramHooks(const std::string& settingsFile)
   hooks.shutdownOnline = [] { xk_Steam_Shutdown(); };
   xk_App_NetworkHooks(&hooks);
   hooks.readLanguageSetting = [settingsFile](uint32_t* value) {
+    // Read once, at start: the settings folder's temporaries left by killed runs go first.
+    XK::xk_Os_RemoveStaleTemporaries(std::filesystem::path(settingsFile).parent_path());
     const XK::SettingsStore store(settingsFile, "TOLMARAN");
     return store.ReadValue("SOFTWARE\\Pellor\\Tolmaran", "language", value);
   };

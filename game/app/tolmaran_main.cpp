@@ -2,17 +2,20 @@
 //   tolmaran [-window | -fullscreen] [-english | -french | -german | -spanish]
 //            [-userdir DIR] [-datadir DIR] [-developer] [-inputscript FILE]
 //            [-online_user N] [+connect_lobby LOBBY_ID]
-// One copy runs per user data directory: a second start shows the already-running message,
-// asks the first copy to raise its window and exits 0. The archive DATA_CORE.WAD in the data
-// folder (the program's own folder unless -datadir names another) must be present and verify
-// against the build's key; -developer lets loose files beside it be read as well. The input
-// script (-inputscript) drives the program for whole-program tests (input_script.h).
+// One copy runs per user data directory, which it locks (platform/os/instance_guard.h): a second
+// start shows the already-running message, asks the first copy to raise its window and exits 0;
+// a lock that cannot be had ends the start with 1, naming the lock file and why. The archive
+// DATA_CORE.WAD in the data folder (the program's own folder unless -datadir names another) must
+// be present and verify against the build's key; -developer lets loose files beside it be read
+// as well. The input script (-inputscript) drives the program for whole-program tests
+// (input_script.h).
 // -online_user picks the user of an online backend that serves several (online_backend.h);
 // +connect_lobby names a lobby to join once the program runs (an invitation).
 //
 // Exit status: 0 after a normal quit or a second start; 1 when start-up fails (the message
-// names what failed: no display, the online services, the archive...) or when the display goes
-// away under the running program; 2 for a bad switch; 3 when the input script fails.
+// names what failed: no display, the user folder's lock, the online services, the archive...) or
+// when the display goes away under the running program; 2 for a bad switch; 3 when the input
+// script fails.
 
 #include "game/app/already_running.h"
 #include "game/app/app_engine.h"
@@ -269,6 +272,11 @@ int main(int argc, char** argv)
     ShowAlreadyRunningMessage(*os, kTitle);
     XK::xk_App_ActivateExistingWindow(kTitle, userDir);
     return 0;
+  }
+  // Without the lock a second copy could run on the same files: the start ends here.
+  if (const std::string& problem = XK::xk_App_InstanceMutexProblem(); !problem.empty()) {
+    os->ShowMessageBox("ERROR", std::string(kTitle) + " cannot start: the user folder's lock file " + problem, XK::OsMessageKind::Error);
+    return kExitStartFailed;
   }
 
   if (::chdir(dataDir.c_str()) != 0) {

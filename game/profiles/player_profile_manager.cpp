@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/foundation/log/log.h"
 #include "engine/foundation/time/clock.h"
 #include "engine/images/image.h"
 #include "engine/input/control_wrapper.h"
@@ -64,14 +65,16 @@ void CPlayerProfileManager::Init() {
     profile.saves.UseFilesOfProfile(static_cast<int>(&profile - m_profiles.data()));
     profile.saves.InitStorage();
     // A damaged profile or saved-games file is found (and kept aside) before anything can save
-    // over it.
-    // A sound profile file that holds no profile is a cleared slot: saved games still beside it
-    // were left by a clear that ended before it got to them, and go now.
-    const bool cleared = profile.saves.ReadProfile(&profile) == 0 && !profile.IsInUse();
-    if (cleared)
-      profile.saves.ClearSavedGames();
-    else
+    // over it. A clear cut short is finished from its own mark, never guessed from a profile
+    // file that holds no profile: a slot used again after its clear may have saved games whose
+    // profile never reached its file.
+    profile.saves.ReadProfile(&profile);
+    if (profile.saves.ReadClearMark()) {
+      xk_Log_Printf("SAVES: [%s] the profile's clear did not finish; it is finished now\n", profile.saves.ProfileFileName().c_str());
+      ClearSlot(profile);
+    } else {
       profile.saves.ReadFile();
+    }
     if (!profile.IsInUse()) profile.ResetToDefaults();
   }
   m_font = xk_Font_Load(kIndicatorFont, kNoFontSlot);
@@ -130,13 +133,18 @@ std::string CPlayerProfileManager::DefaultName() {
 bool CPlayerProfileManager::PurgeProfile(int index) {
   CPlayerProfile* profile = GetProfile(index);
   if (!profile || profile == m_active) return false;
-  profile->ResetToDefaults();
   m_indicatorRequested = true;
-  // The profile file goes first: once it holds no profile the slot is empty, and saved games
-  // still beside it (a run ended between the two writes) go at the next start (Init). A
-  // profile file that cannot be written leaves the slot as it was.
-  if (profile->saves.WriteProfile(*profile) != 0) return false;
-  return profile->saves.ClearSavedGames() == 0;
+  // The clear's mark goes first (a mark that cannot be written changes nothing); from then on
+  // the clear is finished, now or, when a write fails or the run ends first, at the next start.
+  if (profile->saves.BeginClear() != 0) return false;
+  return ClearSlot(*profile);
+}
+
+bool CPlayerProfileManager::ClearSlot(CPlayerProfile& profile) {
+  profile.ResetToDefaults();
+  // The profile file first, the saved games last: the clear's mark goes with them.
+  if (profile.saves.WriteProfile(profile) != 0) return false;
+  return profile.saves.ClearSavedGames() == 0;
 }
 
 bool CPlayerProfileManager::SaveActive() {

@@ -46,8 +46,8 @@ public:
   CPlayerProfileManager();
   ~CPlayerProfileManager() override;
 
-  // Reads every profile (a profile not in use afterwards is reset), loads the indicator's
-  // font and image, and makes profile 0 active.
+  // Reads every profile (a profile not in use afterwards is reset; a clear whose mark stands is
+  // finished first), loads the indicator's font and image, and makes profile 0 active.
   void Init();
   void SetApplication(CHalden* application);
   CPlayerProfile* GetActiveProfile() const { return m_active; }
@@ -68,11 +68,14 @@ public:
   // The name a new profile takes when its player signs in: the platform persona name, or
   // "Player" in the running language when the platform knows no person's name.
   static std::string DefaultName();
-  // Clears profile `index`, which must not be the active one: its record goes back to a new
-  // profile's (not in use) and its file is written so, then its saved-games file, sound or
-  // damaged, is replaced by one without games; the slot reads as empty. A run ended at any
-  // point leaves the slot as it was or empty (Init finishes a clear cut short). False when it is the active one or outside 0-4 (nothing changes), or
-  // when the write failed (the reason is the store's LastWriteFailure).
+  // Clears profile `index`, which must not be the active one: the clear's mark is written, its
+  // record goes back to a new profile's (not in use) and its file is written so, then its
+  // saved-games file, sound or damaged, is replaced by one without games (what goes is logged)
+  // and the mark ends; the slot reads as empty. A clear whose mark cannot be written changes
+  // nothing; once the mark stands, a later write refused or a run ended finishes the clear at the
+  // next start (Init), and only then (save_game_store.h). False when it is the active one or
+  // outside 0-4 (nothing changes), or when a write failed (the reason is the store's
+  // LastWriteFailure).
   bool PurgeProfile(int index);
   // Writes the active profile when its name is in use; true whenever one is active.
   bool SaveActive();
@@ -125,6 +128,9 @@ public:
 
 private:
   void ReleaseResources();
+  // The clear's writes after its mark: the profile back to a new one's and written, then the
+  // saved games (and the mark); false when a write failed.
+  static bool ClearSlot(CPlayerProfile& profile);
   // The first profile bound to the controller that gave the last input (and enabled,
   // when asked); pushes it, or the integer 0.
   int PushJustPressed(IStack& stream, bool enabledOnly);

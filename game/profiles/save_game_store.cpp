@@ -42,6 +42,9 @@ bool PartIntact(const uint8_t* file, size_t offset, size_t size) {
   return GetU32(file + offset + size) == xk_SaveGame_Checksum(file + offset, size);
 }
 
+// What the clear's mark holds while a clear is pending.
+constexpr std::array<uint8_t, 5> kClearMark = {'c', 'l', 'e', 'a', 'r'};
+
 // The damage seen of a file that could not be read: its size alone.
 constexpr uint32_t kUnreadSum = 0xFFFFFFFFu;
 
@@ -98,6 +101,7 @@ uint32_t xk_SaveGame_Checksum(const uint8_t* bytes, size_t size) { return xk_Has
 void CSaveGameStore::UseFilesOfProfile(int index) {
   m_profileFile = ProfileFileNameOf(kProfileFileName, index);
   m_saveFile = ProfileFileNameOf(kSaveFileName, index);
+  m_clearMarkFile = ProfileFileNameOf(kClearMarkFileName, index);
 }
 
 CSaveGameStore::CSaveGameStore() = default;
@@ -107,6 +111,7 @@ void CSaveGameStore::InitStorage() {
   m_image.fill(0);
   m_corrupt = false;
   m_profileDamaged = false;
+  m_clearPending = false;
   m_damagedSlots = 0;
   m_saveDamage = {};
   m_profileDamage = {};
@@ -133,6 +138,8 @@ int CSaveGameStore::WriteWhole(const char* name, const uint8_t* bytes, size_t si
 }
 
 int CSaveGameStore::WriteProfile(const CProfileRecords& profile) {
+  if (m_clearPending && profile.name.IsInUse())
+    if (const int result = ClearSavedGames()) return result;
   std::array<uint8_t, kProfileFileSize> file{};
   profile.name.Serialise(file.data() + kNameOffset);
   SealPart(file.data(), kNameOffset, CProfileName::kSize);
@@ -179,6 +186,11 @@ int CSaveGameStore::WriteFile() {
 
 int CSaveGameStore::ReadFile() {
   if (!StorageReady()) return ERR_FILE_NOT_FOUND;
+  // The saved games a pending clear is to take are gone already as far as the game is concerned.
+  if (m_clearPending) {
+    m_image.fill(0);
+    return ERR_FILE_NOT_FOUND;
+  }
   std::array<uint8_t, kSaveFileSize> file{};
   int32_t stored = 0;
   if (const int result = ReadUpTo(m_storage.get(), m_saveFile.c_str(), file.data(), file.size(), &stored)) return result;
@@ -263,6 +275,8 @@ void CSaveGameStore::SetSlotMask(uint16_t mask) {
 
 int CSaveGameStore::WriteSlot(const uint8_t* record, int slot) {
   if (!ValidSlot(slot) || !record) return ERR_INVALID_PARAMETER;
+  if (m_clearPending)
+    if (const int result = ClearSavedGames()) return result;
   uint8_t* at = m_image.data() + SlotOffset(slot);
   std::memcpy(at, record, kRecordSize);
   at[kRecordMarkerOffset] = static_cast<uint8_t>(kRecordMarker);
@@ -284,6 +298,8 @@ int CSaveGameStore::ReadSlot(uint8_t* destination, int slot) {
 
 int CSaveGameStore::DeleteSlot(int slot) {
   if (!ValidSlot(slot)) return ERR_INVALID_PARAMETER;
+  if (m_clearPending)
+    if (const int result = ClearSavedGames()) return result;
   m_damagedSlots = static_cast<uint16_t>(m_damagedSlots & ~(1u << slot));
   SetSlotMask(static_cast<uint16_t>(SlotMask() & ~(1u << slot)));
   return WriteFile();
@@ -293,11 +309,39 @@ int CSaveGameStore::ClearSavedGames() {
   m_image.fill(0);
   m_damagedSlots = 0;
   m_saveDamage = {};
-  if (!StorageReady() || !m_storage->FileExists(m_saveFile.c_str())) {
+  if (!StorageReady()) return ERR_FILE_NOT_FOUND;
+  if (!m_storage->FileExists(m_saveFile.c_str())) {
     m_corrupt = false;
-    return StorageReady() ? 0 : ERR_FILE_NOT_FOUND;
+  } else {
+    // What goes, as the stored file's slot mask reads (a damaged file's included).
+    std::array<uint8_t, kSlotMaskOffset + 2> head{};
+    int32_t stored = 0;
+    ReadUpTo(m_storage.get(), m_saveFile.c_str(), head.data(), head.size(), &stored);
+    const unsigned held = (head[kSlotMaskOffset] | head[kSlotMaskOffset + 1] << 8) & ((1u << kSlots) - 1);
+    if (const int result = WriteFile()) return result;
+    const std::string what = held == 3 ? "the saved games of slots 0 and 1"
+                             : held    ? "the saved game of slot " + std::to_string(held == 1 ? 0 : 1)
+                                       : "no saved game";
+    xk_Log_Printf("SAVES: [%s] emptied with its profile's clear: %s deleted\n", m_saveFile.c_str(), what.c_str());
   }
-  return WriteFile();
+  if (!m_clearPending) return 0;
+  if (const int result = WriteWhole(m_clearMarkFile.c_str(), nullptr, 0)) return result;
+  m_clearPending = false;
+  return 0;
+}
+
+int CSaveGameStore::BeginClear() {
+  if (const int result = WriteWhole(m_clearMarkFile.c_str(), kClearMark.data(), kClearMark.size())) return result;
+  m_clearPending = true;
+  return 0;
+}
+
+bool CSaveGameStore::ReadClearMark() {
+  std::array<uint8_t, kClearMark.size()> mark{};
+  int32_t stored = 0;
+  m_clearPending = StorageReady() && ReadUpTo(m_storage.get(), m_clearMarkFile.c_str(), mark.data(), mark.size(), &stored) == 0 &&
+                   stored == static_cast<int32_t>(mark.size()) && std::equal(mark.begin(), mark.end(), kClearMark.begin());
+  return m_clearPending;
 }
 
 bool CSaveGameStore::IsSlotValid(int slot) {

@@ -26,6 +26,13 @@
 // the player has been told of it (AcknowledgeCorrupt, AcknowledgeProfileDamage); a later read
 // of the still damaged file reports it again.
 //
+// A profile's clear ("Clear profile") is marked in its own file, "game_clear.sav" ("game_clear_2.sav"
+// and on), which the clear writes first (5 bytes, "clear") and empties last: a clear cut short (a
+// write refused, the run killed) is finished from the mark at the next start, and from nothing
+// else. While the mark stands the saved games read as none, and a write of a saved game, or of a
+// profile in use, finishes the clear first (refused when that fails), so no game saved after a
+// clear is ever taken by it.
+//
 // The slots a damaged saved-games file marks as holding a game, and a slot whose record the
 // game refused (MarkSlotRefused), read as damaged until a save or a delete replaces them:
 // they are no valid slots, and a write of the file leaves them out (their bytes are kept
@@ -48,6 +55,7 @@ struct CProfileRecords;
 
 inline constexpr const char* kProfileFileName = "game_prof.sav";
 inline constexpr const char* kSaveFileName = "game_data.sav";
+inline constexpr const char* kClearMarkFileName = "game_clear.sav";
 // The first names damaged files are kept under; the next ones add "-2", "-3"...
 inline constexpr const char* kDamagedSaveFileName = "game_data-damaged.sav";
 inline constexpr const char* kDamagedProfileFileName = "game_prof-damaged.sav";
@@ -78,7 +86,7 @@ public:
   const std::string& ProfileFileName() const { return m_profileFile; }
   const std::string& SaveFileName() const { return m_saveFile; }
   bool ProfileFileExists();
-  // Takes a CPlayerProfile (or its records alone).
+  // Takes a CPlayerProfile (or its records alone). A profile in use finishes a pending clear first.
   int WriteProfile(const CProfileRecords& profile);
   // On success the profile holds the file's records. A damaged file (30) changes nothing,
   // and is logged with its damage, kept aside and reported (IsProfileDamaged).
@@ -86,15 +94,22 @@ public:
   int WriteFile();
   // A damaged file (30) is kept aside and reported (IsSaveCorrupt).
   int ReadFile();
-  // Copies 892 bytes into the slot, sets its mask bit and marker, and writes the file.
+  // Copies 892 bytes into the slot, sets its mask bit and marker, and writes the file (a pending
+  // clear finished first).
   int WriteSlot(const uint8_t* record, int slot);
   // Copies the slot's 892 bytes out, reading the file first when its marker is missing.
   int ReadSlot(uint8_t* destination, int slot);
-  // Clears the slot's mask bit (the record stays) and writes the file.
+  // Clears the slot's mask bit (the record stays) and writes the file (a pending clear finished
+  // first).
   int DeleteSlot(int slot);
   // Replaces the saved-games file, sound or damaged, with one that holds no game (nothing is
-  // written when there is no file): 0, or 20 when it could not be replaced.
+  // written when there is no file), logging what goes, then ends a pending clear (empties its
+  // mark): 0, or 20 when a write failed (the mark then stands).
   int ClearSavedGames();
+  // Writes the clear's mark: 0, or 20 when it could not be written (nothing changed).
+  int BeginClear();
+  // Reads the clear's mark (at start-up): whether a clear of this profile is pending.
+  bool ReadClearMark();
   // Reads the file (its result ignored); then whether the slot holds a saved game that is not
   // damaged.
   bool IsSlotValid(int slot);
@@ -146,11 +161,13 @@ private:
 
   std::string m_profileFile = kProfileFileName;
   std::string m_saveFile = kSaveFileName;
+  std::string m_clearMarkFile = kClearMarkFileName;
   std::array<uint8_t, kImageSize> m_image{};
   std::unique_ptr<IRemoteStorage> m_storage;
   bool m_storageStarted = false;
   bool m_corrupt = false;
   bool m_profileDamaged = false;
+  bool m_clearPending = false;
   // Slots that read as damaged (bit n for slot n).
   uint16_t m_damagedSlots = 0;
   DamageSeen m_saveDamage;

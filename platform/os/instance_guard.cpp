@@ -1,7 +1,5 @@
 #include "platform/os/instance_guard.h"
 
-#include "platform/os/runtime_dir.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -21,7 +20,19 @@ namespace {
 
 constexpr char kRaiseRequest[] = "raise";
 
-std::string Stem(std::string_view title, const std::filesystem::path& dataDir) {
+// The title as a file-name part: letters and digits, the rest '_'.
+std::string TitleStem(std::string_view title) {
+  std::string stem;
+  for (char c : title) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    stem += plain ? c : '_';
+  }
+  return stem;
+}
+
+// The socket's name: the title and a hash of the folder's resolved absolute path, so every
+// spelling of the folder (a link to it included) meets the same listener.
+std::string SocketStem(std::string_view title, const std::filesystem::path& dataDir) {
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(dataDir, ec), ec);
   std::string key = absolute.lexically_normal().string();
@@ -30,14 +41,9 @@ std::string Stem(std::string_view title, const std::filesystem::path& dataDir) {
   for (unsigned char c : key) {
     hash = (hash ^ c) * 0x100000001b3ull;
   }
-  std::string stem;
-  for (char c : title) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    stem += plain ? c : '_';
-  }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return stem + "-" + hex;
+  return TitleStem(title) + "-" + hex;
 }
 
 // An abstract socket address (leading NUL): nothing on disk to clean up.
@@ -63,24 +69,40 @@ InstanceGuard::~InstanceGuard() {
 }
 
 std::filesystem::path InstanceGuard::LockPath(std::string_view title, const std::filesystem::path& dataDir) {
-  std::filesystem::path dir = xk_Os_PrepareRuntimeDir();
-  if (dir.empty()) dir = std::filesystem::temp_directory_path();
-  return dir / (Stem(title, dataDir) + ".lock");
+  return dataDir / (TitleStem(title) + ".lock");
 }
 
-InstanceGuard::Result InstanceGuard::Acquire(std::string_view title, const std::filesystem::path& dataDir) {
+InstanceGuard::Result InstanceGuard::Acquire(std::string_view title, const std::filesystem::path& dataDir, std::string* problem) {
+  if (problem) problem->clear();
   if (m_lockFd >= 0) {
     return Result::Acquired;
   }
-  std::filesystem::path path = LockPath(title, dataDir);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
+  const std::filesystem::path path = LockPath(title, dataDir);
+  const auto fail = [&](const std::string& what) {
+    if (problem) *problem = path.string() + " " + what;
     return Result::Failed;
+  };
+  // O_NOFOLLOW: a link under the name is refused; O_NONBLOCK: a FIFO there never holds the open.
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
+  const int reason = errno;
+  // A folder the user may not write still locks when its lock file is there from an earlier run.
+  if (fd < 0 && (reason == EACCES || reason == EROFS)) fd = ::open(path.c_str(), O_RDONLY | kFlags);
+  if (fd < 0) {
+    if (reason == ELOOP) return fail("is a link, not a lock file");
+    if (reason == EISDIR) return fail("is a folder, not a lock file");
+    return fail(std::string("cannot be made or opened: ") + std::strerror(reason));
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+    ::close(fd);
+    return fail(S_ISREG(status.st_mode) ? "belongs to another user" : "is not a regular file");
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int err = errno;
+    const int err = errno;
     ::close(fd);
-    return err == EWOULDBLOCK ? Result::AlreadyRunning : Result::Failed;
+    if (err == EWOULDBLOCK) return Result::AlreadyRunning;
+    return fail(std::string("cannot be locked: ") + std::strerror(err));
   }
   m_lockFd = fd;
 
@@ -88,7 +110,7 @@ InstanceGuard::Result InstanceGuard::Acquire(std::string_view title, const std::
   int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (sock >= 0) {
     sockaddr_un addr;
-    socklen_t len = SocketAddress(Stem(title, dataDir), &addr);
+    socklen_t len = SocketAddress(SocketStem(title, dataDir), &addr);
     if (::bind(sock, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(sock, 16) == 0) {
       m_listenFd = sock;
     } else {
@@ -171,7 +193,7 @@ int InstanceGuard::Connect(std::string_view title, const std::filesystem::path& 
     return -1;
   }
   sockaddr_un addr;
-  const socklen_t len = SocketAddress(Stem(title, dataDir), &addr);
+  const socklen_t len = SocketAddress(SocketStem(title, dataDir), &addr);
   if (::connect(sock, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
     ::close(sock);
     return -1;

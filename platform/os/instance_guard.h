@@ -1,13 +1,18 @@
 #pragma once
 // The single-instance guard: at most one running program per (title, data directory).
 //
-// The running instance holds an exclusive flock on "<title>-<key>.lock" in the user's
-// runtime directory (runtime_dir.h; the temporary directory when there is none), where <key> is a
-// hash of the data directory's absolute path, so tests and side-by-side installs with
-// other data directories run together. The lock dies with the process. Beside it the
-// instance listens on an abstract local socket of the same name; a second instance
-// connects to it to ask the first to raise its window. Only requests from the same user
-// are honoured.
+// The running instance holds an exclusive flock on "<title>.lock" inside the data directory
+// itself (the user folder), made there mode 0600 when missing. The lock is the folder's, not the
+// session's: two programs started with different runtime directories or environments, or naming
+// the folder by different paths or links, meet the same file, so only one of them runs on it,
+// while instances of other data directories run side by side (tests). What stands under the
+// lock's name is not trusted: a link, a folder, a FIFO or another user's file there is refused,
+// never followed or waited on, and so is a lock the system will not take. The lock dies with
+// the process.
+//
+// Beside it the instance listens on an abstract local socket named after the title and the
+// folder's resolved path; a second instance connects to it to ask the first to raise its
+// window. Only requests from the same user are honoured.
 //
 // Serving requests never waits: each call reads what the connections have sent so far and
 // leaves the rest for the next call. A call accepts at most kAcceptsPerCall new connections and
@@ -43,9 +48,11 @@ public:
   enum class Result { Acquired, AlreadyRunning, Failed };
 
   // Takes the lock for (title, dataDir) and starts listening for raise requests.
-  // AlreadyRunning when another process holds it; Failed when the lock file cannot be
-  // opened. Taking it again while held returns Acquired.
-  Result Acquire(std::string_view title, const std::filesystem::path& dataDir);
+  // AlreadyRunning when another process holds it; Failed when the lock cannot be had (the folder
+  // missing or not writable for a first lock, something else under the lock's name, a lock the
+  // system refuses): `problem`, when given, then names the lock file and says why ("" otherwise).
+  // Taking it again while held returns Acquired.
+  Result Acquire(std::string_view title, const std::filesystem::path& dataDir, std::string* problem = nullptr);
   // Drops the lock and stops listening (also done by the destructor).
   void Release();
   bool IsHeld() const { return m_lockFd >= 0; }

@@ -7,7 +7,7 @@
 //
 // xk_Os_PrepareRuntimeDir resolves it and, when the fallback is used, exports it as
 // $XDG_RUNTIME_DIR so the libraries the OS layer starts (SDL and the window systems it probes)
-// and the single-instance guard all use the same place. Call it on the main thread before
+// all use the same place (the single-instance guard keeps its lock in the user folder instead). Call it on the main thread before
 // anything starts a thread that reads the environment; later calls return the same path.
 // Returns an empty path when no directory could be made (the variable is then left alone and the
 // libraries report it themselves).

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -67,18 +70,30 @@ int MakeTemporary(const std::filesystem::path& target, std::filesystem::path* te
   return fd;
 }
 
-// The writer's process id of a temporary's name (".<target>.<pid>-XXXXXX.tmp", or the older
-// ".<target>.<pid>.tmp"); 0 for other names.
-pid_t TemporaryOwner(const std::string& name) {
-  if (name.size() < 2 + kSuffix.size() || name.front() != '.' || !name.ends_with(kSuffix)) return 0;
-  const std::string_view stem(name.data(), name.size() - kSuffix.size());
-  const size_t dot = stem.rfind('.');
-  if (dot == 0 || dot == std::string_view::npos) return 0;
-  const char* const end = stem.data() + stem.size();
+// The writer's process id of a temporary's name, ".<target>.<pid>-XXXXXX.tmp" with the six
+// letters or digits mkostemps puts in place of the X's; 0 for every other name.
+pid_t TemporaryOwner(std::string_view name) {
+  constexpr size_t kRandom = 6;
+  constexpr size_t kShortest = std::string_view(".t.1-XXXXXX.tmp").size();
+  if (name.size() < kShortest || name.front() != '.' || !name.ends_with(kSuffix)) return 0;
+  name.remove_suffix(kSuffix.size());
+  const std::string_view random = name.substr(name.size() - kRandom);
+  if (!std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) return 0;
+  name.remove_suffix(kRandom);
+  if (!name.ends_with('-')) return 0;
+  name.remove_suffix(1);
+  const size_t dot = name.rfind('.');
+  // A target's name after the leading '.', then the process id and nothing else.
+  if (dot == std::string_view::npos || dot < 2 || dot + 1 == name.size()) return 0;
   pid_t pid = 0;
-  const auto [stop, error] = std::from_chars(stem.data() + dot + 1, end, pid);
-  const bool named = stop == end || (*stop == '-' && end - stop == 7);
-  return error == std::errc() && named && pid > 0 ? pid : 0;
+  const auto [stop, error] = std::from_chars(name.data() + dot + 1, name.data() + name.size(), pid);
+  return error == std::errc() && stop == name.data() + name.size() && pid > 0 ? pid : 0;
+}
+
+// Whether the named entry of the folder is a regular file of this user's (a link is not followed).
+bool OwnRegularFile(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
 }
 
 } // namespace
@@ -122,10 +137,15 @@ int xk_Os_CreateUserFile(const std::filesystem::path& target, std::string* probl
 }
 
 void xk_Os_RemoveStaleTemporaries(const std::filesystem::path& folder) {
+  // The error_code forms throughout: a folder that changes or goes under the walk ends it quietly
+  // (a later start sweeps the rest).
   std::error_code error;
-  for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
-    const pid_t owner = TemporaryOwner(item.path().filename().string());
-    if (owner != 0 && ::kill(owner, 0) != 0 && errno == ESRCH) std::filesystem::remove(item.path(), error);
+  for (std::filesystem::directory_iterator item(folder, error), end; !error && item != end; item.increment(error)) {
+    const std::filesystem::path& path = item->path();
+    const pid_t owner = TemporaryOwner(path.filename().native());
+    if (owner == 0 || !OwnRegularFile(path) || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    // unlink never removes a folder, should one have taken the file's place since.
+    ::unlink(path.c_str());
   }
 }
 

@@ -6,9 +6,9 @@
 // or a stale file under any name it might pick is never opened, followed or emptied), fills it,
 // flushes it to the disk and renames it over the target, then flushes the folder so the rename
 // is kept. A reader therefore sees the old file or the new one, whole, and whatever stood under
-// the target's name (a link included) is replaced, never written through. A temporary left by a
-// killed process is never read (its name starts with '.') and is swept by
-// xk_Os_RemoveStaleTemporaries.
+// the target's name (a link included) is replaced, never written through. Every file made is
+// its owner's alone (0600). A temporary left by a killed process is never read (its name starts
+// with '.') and is swept by xk_Os_RemoveStaleTemporaries.
 //
 // Threads: any thread; two writers of the same target leave one of the two files whole.
 
@@ -31,7 +31,19 @@ bool xk_Os_ReplaceUserFile(const std::filesystem::path& target, const void* data
 // Permission denied").
 int xk_Os_CreateUserFile(const std::filesystem::path& target, std::string* problem);
 
-// Removes the temporaries in the folder whose writing process no longer runs.
+// Removes the temporaries in the folder whose writing process no longer runs: regular files of
+// this user's named exactly as the writer names them (".<target>.<pid>-XXXXXX.tmp", six letters or
+// digits for the X's), the process id of no running process. Anything else is left alone: other
+// names, the older ".<target>.<pid>.tmp", folders, links, FIFOs, other users' files. The
+// program sweeps each folder it writes at start (the user folder, "online", "online/cloud", the
+// shader cache, the settings folder). A folder that is missing, or changes under the walk so
+// that the walk breaks off, is no error: what is left is swept at a later start.
+//
+// The liveness test is the process id alone, as this process sees it: the temporary of a
+// writer in another PID namespace (a container sharing the folder) or on another machine (a
+// folder on a network disk) names a process that may not exist here, so that writer's file in
+// progress would be taken for stale, its write then failing at the rename; and a process id
+// reused by another program keeps a stale temporary until a later start.
 void xk_Os_RemoveStaleTemporaries(const std::filesystem::path& folder);
 
 } // namespace XK

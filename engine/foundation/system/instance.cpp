@@ -6,15 +6,20 @@ namespace XK {
 namespace {
 
 InstanceGuard g_guard;
+std::string g_problem;
 
 } // namespace
 
 bool xk_App_OpenInstanceMutex(std::string_view title, const std::filesystem::path& dataDir) {
-  return g_guard.Acquire(title, dataDir) == InstanceGuard::Result::AlreadyRunning;
+  return g_guard.Acquire(title, dataDir, &g_problem) == InstanceGuard::Result::AlreadyRunning;
 }
 
 bool xk_App_CreateInstanceMutex(std::string_view title, const std::filesystem::path& dataDir) {
-  return g_guard.Acquire(title, dataDir) == InstanceGuard::Result::AlreadyRunning;
+  return g_guard.Acquire(title, dataDir, &g_problem) == InstanceGuard::Result::AlreadyRunning;
+}
+
+const std::string& xk_App_InstanceMutexProblem() {
+  return g_problem;
 }
 
 bool xk_App_ActivateExistingWindow(std::string_view title, const std::filesystem::path& dataDir) {

@@ -4,6 +4,7 @@
 // the message pump serves raise requests of later copies. Main thread.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace XK {
@@ -13,6 +14,9 @@ namespace XK {
 bool xk_App_OpenInstanceMutex(std::string_view title, const std::filesystem::path& dataDir);
 // Takes the guard for this copy (when not already held); true when another copy had it.
 bool xk_App_CreateInstanceMutex(std::string_view title, const std::filesystem::path& dataDir);
+// Why the last of the two calls above could not take the guard although no other copy holds it
+// (the lock file named, then the reason); "" when it holds the guard or another copy does.
+const std::string& xk_App_InstanceMutexProblem();
 // Asks the running copy to bring its window forward; false when none answers.
 bool xk_App_ActivateExistingWindow(std::string_view title, const std::filesystem::path& dataDir);
 // True when a later copy asked this one to raise its window since the last call.

@@ -1,7 +1,7 @@
 // The program's entry and exit seen from outside: no display, a display that goes away under a
-// running game, a relative user folder, a user folder that is a file, files of the user's folders
-// that are no files or too large, and an online start that fails (its status, its message and
-// its box, closed with the mouse).
+// running game, a relative user folder, a user folder that is a file, one copy per user folder,
+// the sweep of stale temporaries, files of the user's folders that are no files or too large, and
+// an online start that fails (its status, its message and its box, closed with the mouse).
 #include "game/app/tests/program_hub.h"
 #include "platform/os/instance_guard.h"
 #include "testsupport/planted_file.h"
@@ -277,6 +277,77 @@ TEST_F(ProgramEntry, ARelativeUserFolderIsTakenFromTheStartingFolder)
   EXPECT_TRUE(first->WaitEnd(300000, &status));
   EXPECT_EQ(status, 0) << ReadText(m_dir.Path() / "first.txt.out");
   EXPECT_FALSE(fs::exists(fs::path(XK_TOLMARAN).parent_path() / "u")) << "files were written beside the program";
+}
+
+// Two copies on one user folder started from sessions with different runtime folders (a desktop
+// session's and a login's): the lock is the folder's own, so the second is refused as already
+// running and raises the first one's window. A lock that cannot be had (a folder stands under the
+// lock file's name) ends the start with 1, naming the file and why.
+TEST_F(ProgramEntry, OneCopyRunsOnAUserFolderWhateverItsRuntimeFolder)
+{
+  SmallWindow(m_dir);
+  std::vector<std::string> runtime;
+  for (const char* name : {"runtime-a", "runtime-b"}) {
+    const fs::path folder = m_dir.Path() / name;
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    runtime.push_back("XDG_RUNTIME_DIR=" + folder.string());
+  }
+  const fs::path secondDone = m_dir.Path() / "second_done", firstOut = m_dir.Path() / "first.txt.out";
+  StartedTolmaran first(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
+                                              Script("first.txt", "wait_state 5 300000\nwait_file " + secondDone.string() + " 600000\nframes 10\nquit\n"),
+                        firstOut, runtime[0]);
+  // It takes the lock before it opens its log.
+  EXPECT_TRUE(WaitFor(120, [&] { return fs::exists(fs::path(UserDir()) / "DUVEZA.TXT"); })) << ReadText(firstOut);
+  const RunResult second = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " + QuitScript(), 60, runtime[1]);
+  std::ofstream(secondDone) << "\n";
+  EXPECT_EQ(second.status, 0) << second.out;
+  EXPECT_NE(second.out.find("is already running"), std::string::npos) << second.out;
+  int status = -2;
+  EXPECT_TRUE(first.WaitEnd(300000, &status));
+  EXPECT_EQ(status, 0) << ReadText(firstOut);
+  EXPECT_NE(ReadText(firstOut).find("raised 1"), std::string::npos) << ReadText(firstOut);
+
+  const fs::path blocked = m_dir.Path() / "blocked";
+  fs::create_directories(blocked / "Tolmaran.lock");
+  const RunResult refused = RunTolmaran(m_display.Name(), "-window -userdir " + blocked.string() + " -inputscript " + QuitScript(), 60);
+  EXPECT_EQ(refused.status, 1) << refused.out;
+  EXPECT_NE(refused.out.find("Tolmaran cannot start: the user folder's lock file " + (blocked / "Tolmaran.lock").string() +
+                             " is a folder, not a lock file"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_FALSE(fs::exists(blocked / "DUVEZA.TXT")) << "the refused copy ran on the folder";
+}
+
+// At start the program sweeps the temporaries its killed runs left in every folder it writes
+// (the user folder, "online", "online/cloud" and the settings folder) and nothing else of them:
+// look-alike names and folders of the user's stay.
+TEST_F(ProgramEntry, TheStartSweepsItsOwnStaleTemporariesAndNothingElse)
+{
+  SmallWindow(m_dir);
+  const fs::path config = m_dir.Path() / "config";
+  const std::vector<fs::path> folders = {UserDir(), fs::path(UserDir()) / "online", fs::path(UserDir()) / "online" / "cloud",
+                                         config / "tolmaran"};
+  // No process has the number 2147483600.
+  const std::string stale = ".written.txt.2147483600-aB3dE6.tmp";
+  const std::vector<std::string> lookAlikes = {".notes.txt.99999.tmp", ".backup.2024.tmp", ".notes.txt.2147483600-ab.tmp"};
+  for (const fs::path& folder : folders) {
+    fs::create_directories(folder / ".mydir.99997.tmp");
+    std::ofstream(folder / stale) << "killed";
+    for (const std::string& name : lookAlikes)
+      std::ofstream(folder / name) << "the user's";
+  }
+  const RunResult run = RunTolmaran(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
+                                                          Script("menu.txt", "wait_state 5 300000\nquit\n"),
+                                    300, "XDG_CONFIG_HOME=" + config.string());
+  EXPECT_EQ(run.status, 0) << run.out;
+  for (const fs::path& folder : folders) {
+    SCOPED_TRACE(folder.string());
+    EXPECT_FALSE(fs::exists(folder / stale));
+    EXPECT_TRUE(fs::is_directory(folder / ".mydir.99997.tmp"));
+    for (const std::string& name : lookAlikes)
+      EXPECT_EQ(ReadText(folder / name), "the user's") << name;
+  }
 }
 
 // Neighbours of the same user that keep connecting to the running copy's instance socket without

@@ -159,17 +159,18 @@ TEST_F(ProfileScriptTest, TheSaveIndicatorRunsItsCountdownAfterASave) {
   EXPECT_TRUE(manager.IsSaveIndicatorShown());
 }
 
-// Clearing a slot takes its saved games with it, damaged or not, and a clear cut short between
-// its two writes (the profile file holds no profile, the saved games are still there) is
-// finished at the next start: the slot reads as empty with no saved games and nothing damaged.
-// A slot whose profile file is missing keeps its saved games (a profile saves games before its
-// file is first written).
+// Clearing a slot takes its saved games with it, damaged or not, and a clear cut short after its
+// mark (the run killed between the profile file and the saved games) is finished at the next
+// start: the slot reads as empty with no saved games and nothing damaged. A clear whose mark
+// cannot be written changes nothing. A slot whose profile file is missing keeps its saved games
+// (a profile saves games before its file is first written).
 TEST_F(ProfileScriptTest, AClearedSlotKeepsNoSavedGamesEvenWhenCutShort) {
   std::array<uint8_t, CSaveGameStore::kRecordSize> record{};
   auto& files = session.sim->storage.files;
   const std::vector<uint8_t> damaged(100, 0xAB);
-  for (const bool cutShort : {false, true}) {
-    SCOPED_TRACE(cutShort ? "cut short" : "whole");
+  enum class Clear { Whole, CutShort, MarkRefused };
+  for (const Clear clear : {Clear::Whole, Clear::CutShort, Clear::MarkRefused}) {
+    SCOPED_TRACE(static_cast<int>(clear));
     files.clear();
     CPlayerProfileManager first;
     first.Init();
@@ -184,10 +185,15 @@ TEST_F(ProfileScriptTest, AClearedSlotKeepsNoSavedGamesEvenWhenCutShort) {
     CPlayerProfileManager running;
     running.Init();
     EXPECT_TRUE(running.GetProfile(1)->saves.IsSaveCorrupt());
-    if (cutShort) {
-      CPlayerProfile* cleared = running.GetProfile(1);
+    CPlayerProfile* cleared = running.GetProfile(1);
+    if (clear == Clear::CutShort) {
+      ASSERT_EQ(cleared->saves.BeginClear(), 0);
       cleared->ResetToDefaults();
-      ASSERT_EQ(cleared->saves.WriteProfile(*cleared), 0);  // the clear's first write only
+      ASSERT_EQ(cleared->saves.WriteProfile(*cleared), 0);  // then the run ends
+    } else if (clear == Clear::MarkRefused) {
+      session.sim->storage.quota = 4;  // no room for the mark
+      EXPECT_FALSE(running.PurgeProfile(1));
+      session.sim->storage.quota = 1024 * 1024;
     } else {
       ASSERT_TRUE(running.PurgeProfile(1));
       EXPECT_FALSE(running.GetProfile(1)->saves.IsSaveCorrupt());
@@ -195,13 +201,60 @@ TEST_F(ProfileScriptTest, AClearedSlotKeepsNoSavedGamesEvenWhenCutShort) {
     CPlayerProfileManager restarted;
     restarted.Init();
     CPlayerProfile* slot = restarted.GetProfile(1);
+    EXPECT_EQ(files["game_data_2-damaged.sav"], damaged) << "the damaged file was kept aside when found";
+    EXPECT_TRUE(restarted.GetProfile(2)->saves.IsSlotValid(1)) << "a slot without a profile file lost its saved game";
+    if (clear == Clear::MarkRefused) {
+      EXPECT_TRUE(slot->IsInUse());
+      EXPECT_EQ(files["game_data_2.sav"], damaged);
+      continue;
+    }
     EXPECT_FALSE(slot->IsInUse());
     EXPECT_FALSE(slot->saves.IsSaveCorrupt());
     EXPECT_FALSE(slot->saves.IsSlotValid(0));
     EXPECT_FALSE(slot->saves.IsSlotDamaged(0));
     EXPECT_NE(files["game_data_2.sav"], damaged);
-    EXPECT_EQ(files["game_data_2-damaged.sav"], damaged) << "the damaged file was kept aside when found";
-    EXPECT_TRUE(restarted.GetProfile(2)->saves.IsSlotValid(1)) << "a slot without a profile file lost its saved game";
+    EXPECT_TRUE(files["game_clear_2.sav"].empty()) << "the clear's mark still stands";
+  }
+}
+
+// A cleared slot signed into again whose profile cannot be written (no room for its file), where
+// a game is then saved: the next start keeps that saved game, whatever the profile file says.
+// A clear cut short (its profile file refused) whose slot is used in the same run is finished
+// before anything is saved there, and the game saved then stays too.
+TEST_F(ProfileScriptTest, AGameSavedInASlotUsedAgainAfterItsClearIsKept) {
+  std::array<uint8_t, CSaveGameStore::kRecordSize> record{};
+  record[0] = 7;
+  auto& storage = session.sim->storage;
+  for (const bool cutShort : {false, true}) {
+    SCOPED_TRACE(cutShort ? "clear cut short" : "clear whole");
+    storage.files.clear();
+    CPlayerProfileManager running;
+    running.Init();
+    running.SelectProfile(0, "Keeper");
+    ASSERT_TRUE(running.SaveActive());
+    CPlayerProfile* slot = running.GetProfile(1);
+    slot->SetName("Aldric");
+    ASSERT_EQ(slot->saves.WriteProfile(*slot), 0);
+    ASSERT_EQ(slot->saves.WriteSlot(record.data(), 0), 0);
+    // Room for the mark and the saved games, none for the profile file: the clear stops after
+    // its mark.
+    storage.quota = cutShort ? CSaveGameStore::kSaveFileSize : 1024 * 1024;
+    EXPECT_EQ(running.PurgeProfile(1), !cutShort);
+    EXPECT_FALSE(slot->saves.IsSlotValid(0)) << "a cleared slot still lists its saved game";
+    storage.quota = CSaveGameStore::kSaveFileSize;
+    EXPECT_FALSE(running.UseProfile(1, 1, "Brenna", true));
+    storage.quota = 1024 * 1024;
+    record[0] = 9;
+    ASSERT_EQ(slot->saves.WriteSlot(record.data(), 1), 0);
+
+    CPlayerProfileManager restarted;
+    restarted.Init();
+    CSaveGameStore& saves = restarted.GetProfile(1)->saves;
+    EXPECT_TRUE(saves.IsSlotValid(1)) << "the game saved after the clear was deleted";
+    std::array<uint8_t, CSaveGameStore::kRecordSize> read{};
+    ASSERT_EQ(saves.ReadSlot(read.data(), 1), 0);
+    EXPECT_EQ(read[0], 9);
+    EXPECT_FALSE(saves.IsSlotValid(0)) << "the cleared saved game came back";
   }
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/foundation/core/error.h"
-#include "platform/os/user_file_write.h"
 #include "platform/online/local/local_stats_file.h"
 #include "platform/online/local/local_storage.h"
 #include "platform/online/online_backend.h"
@@ -64,23 +63,6 @@ TEST_F(LocalStorageTest, WholeFilesRoundTripListAndCountAgainstTheQuota) {
   ASSERT_TRUE(storage.GetQuota(&total, &available));
   EXPECT_EQ(total, kLocalStorageQuota);
   EXPECT_EQ(available, kLocalStorageQuota - 4);
-}
-
-TEST_F(LocalStorageTest, OnlyTemporariesOfProcessesThatAreGoneAreSwept) {
-  const std::string live = "cloud/.game_prof.sav." + std::to_string(getpid()) + "-Ab12Cd.tmp";
-  dir.Write(live, "writing");
-  // No such process: the older and the present form of a temporary's name.
-  for (const char* stale : {"cloud/.game_prof.sav.2147483600.tmp", "cloud/.game_data.sav.2147483600-xY9zQ1.tmp"})
-    dir.Write(stale, "killed");
-  for (const char* foreign : {"cloud/.notes.tmp", "cloud/.game_data.sav.2147483600-long123.tmp"}) dir.Write(foreign, "not ours");
-  dir.Write("cloud/game_prof.sav", "kept");
-  xk_Os_RemoveStaleTemporaries(dir.Path() / "cloud");
-  EXPECT_TRUE(std::filesystem::exists(dir.Path() / live));
-  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "cloud/.game_prof.sav.2147483600.tmp"));
-  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "cloud/.game_data.sav.2147483600-xY9zQ1.tmp"));
-  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "cloud/.notes.tmp"));
-  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "cloud/.game_data.sav.2147483600-long123.tmp"));
-  EXPECT_EQ(dir.Read("cloud/game_prof.sav"), "kept");
 }
 
 // The profile and saved games (the cloud files) and the statistics, with a FIFO or a link to

@@ -89,5 +89,51 @@ TEST(UserFileWrite, AFileWrittenAsTheRunGoesIsMadeNew) {
   EXPECT_EQ(problem, "is a folder, not a file");
 }
 
+// The sweep at start removes the writer's own temporaries whose process is gone and nothing
+// else: a user folder may be a shared one (the home folder), where look-alike names are the
+// user's own. Process 2147483600 is past any process id the system gives.
+TEST(UserFileWrite, TheSweepRemovesOnlyTheWritersOwnStaleTemporaries) {
+  const XK::Test::TempDir dir;
+  const fs::path victim = dir.Write("victim.txt", "precious");
+  const std::string stale = ".config.cfg.2147483600-xY9zQ1.tmp";
+  const std::string live = ".config.cfg." + std::to_string(getpid()) + "-Ab12Cd.tmp";
+  dir.Write(stale, "killed");
+  dir.Write(".game_prof.sav.2147483600-000000.tmp", "killed");
+  dir.Write(live, "writing");
+  // Files that are not the writer's: other names, the older form, a suffix of another length or
+  // of other characters, no target, no leading '.'.
+  const std::vector<std::string> lookAlikes = {
+      ".notes.txt.99999.tmp",           ".backup.2024.tmp",         ".game_data.sav.2147483600.tmp",
+      ".x.2147483600-abc12.tmp",        ".x.2147483600-abc1234.tmp", ".x.2147483600-ab_de1.tmp",
+      "..2147483600-abcdef.tmp",        "x.2147483600-abcdef.tmp",  ".x.2147483600-abcdef.tmp.bak",
+      ".x.-2147483600-abcdef.tmp"};
+  for (const std::string& name : lookAlikes) dir.Write(name, "the user's");
+  // Things of the writer's form that are no regular files of this user's.
+  for (const char* folder : {".mydir.99997.tmp", ".mydir.2147483600-abcdef.tmp"}) fs::create_directories(dir.Path() / folder);
+  const PlantedFile fifo(dir.Path() / ".fifo.2147483600-abcdef.tmp", Planted::Fifo, victim);
+  const PlantedFile link(dir.Path() / ".link.2147483600-abcdef.tmp", Planted::Link, victim);
+  if (geteuid() == 0) {
+    const fs::path foreign = dir.Write(".foreign.2147483600-abcdef.tmp", "another user's");
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+  }
+
+  xk_Os_RemoveStaleTemporaries(dir.Path());
+  EXPECT_FALSE(fs::exists(dir.Path() / stale));
+  EXPECT_FALSE(fs::exists(dir.Path() / ".game_prof.sav.2147483600-000000.tmp"));
+  EXPECT_EQ(dir.Read(live), "writing");
+  for (const std::string& name : lookAlikes) EXPECT_EQ(dir.Read(name), "the user's") << name;
+  for (const char* kept : {".mydir.99997.tmp", ".mydir.2147483600-abcdef.tmp", ".fifo.2147483600-abcdef.tmp"})
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir.Path() / kept))) << kept;
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / ".link.2147483600-abcdef.tmp"));
+  EXPECT_EQ(dir.Read("victim.txt"), "precious");
+  if (geteuid() == 0) {
+    EXPECT_EQ(dir.Read(".foreign.2147483600-abcdef.tmp"), "another user's");
+  }
+
+  // A folder that is not there, or is a file, is no error.
+  xk_Os_RemoveStaleTemporaries(dir.Path() / "missing");
+  xk_Os_RemoveStaleTemporaries(victim);
+}
+
 } // namespace
 } // namespace XK
