@@ -85,6 +85,7 @@ function(xk_tests name)
       COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${ctest_file}
         -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D USER_DIR=${user_dir}
         -D COSTS_FILE=${PROJECT_SOURCE_DIR}/cmake/test_costs.txt
+        -D TIMEOUT=${XK_TEST_TIMEOUT} -D LONG_TIMEOUT=${XK_LONG_TEST_TIMEOUT}
         -P ${PROJECT_SOURCE_DIR}/cmake/xk_suite_tests.cmake
       BYPRODUCTS ${ctest_file} VERBATIM)
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
@@ -93,8 +94,9 @@ function(xk_tests name)
       "  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
   else()
+    # Every test its own entry, with the bound of an entry (XK_TEST_TIMEOUT).
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 600 ENVIRONMENT "TOLMARAN_USER_DIR=${user_dir}")
+      PROPERTIES TIMEOUT ${XK_TEST_TIMEOUT} ENVIRONMENT "TOLMARAN_USER_DIR=${user_dir}")
   endif()
 endfunction()
 

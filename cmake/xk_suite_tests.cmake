@@ -1,10 +1,12 @@
 # Run after a test program links (cmake -P): lists its tests and writes one CTest entry per test
 # suite, so each suite runs in one process. Starting a sanitizer-instrumented program costs about
 # a third of a second, which across every test was minutes of a small machine's CI run.
-# A suite whose tests together run longer than five minutes (by its cost below) is the exception:
-# it gets one entry per test ("Suite.Test"), so a parallel run shares such suites' tests between
-# the cores, no entry holds a core for long, and a retry replays the one test that failed.
-# Inputs: TEST_EXECUTABLE, CTEST_FILE, WORKING_DIR, USER_DIR, COSTS_FILE.
+# A suite whose tests together run longer than five minutes (by its cost below) is the exception,
+# as is a long suite: it gets one entry per test ("Suite.Test"), so a parallel run shares such
+# suites' tests between the cores, no entry holds a core for long, and a retry replays the one
+# test that failed. Every entry, a suite's or a test's, has the same bound: TIMEOUT seconds, a
+# long suite's test LONG_TIMEOUT (the rule is stated where the top CMakeLists sets them).
+# Inputs: TEST_EXECUTABLE, CTEST_FILE, WORKING_DIR, USER_DIR, COSTS_FILE, TIMEOUT, LONG_TIMEOUT.
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIR}"
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
@@ -60,48 +62,42 @@ macro(add_entry name filter timeout properties)
     " TIMEOUT ${timeout}${properties} ENVIRONMENT [==[TOLMARAN_USER_DIR=${USER_DIR}]==])\n")
 endmacro()
 foreach(suite IN LISTS suites)
-  # Suites named "Long..." (parameterised: "Prefix/Long...") play for many minutes: they carry
-  # the label "long", which the default test run leaves out (scripts/test --long runs them), and
-  # get an hour and five minutes a test.
+  # Suites named "Long..." (parameterised: "Prefix/Long...") play for many minutes a test: they
+  # carry the label "long", which the default test run leaves out (scripts/test --long runs
+  # them), run test by test and have the long bound.
   set(labels "")
-  set(long OFF)
-  set(per_test 1200)
-  if(suite MATCHES "(^|/)Long")
-    set(long ON)
-    set(labels " LABELS long")
-    set(per_test 3900)
-  endif()
+  set(timeout ${TIMEOUT})
   set(split OFF)
+  if(suite MATCHES "(^|/)Long")
+    set(labels " LABELS long")
+    set(timeout ${LONG_TIMEOUT})
+    set(split ON)
+  endif()
+  set(cost_property "")
   if(DEFINED cost_${suite})
+    set(cost_property " COST ${cost_${suite}}")
     if(cost_${suite} GREATER ${split_above})
       set(split ON)
     endif()
   endif()
   if(split)
-    # Each test its own entry with its own bound; its cost is its measured time where the costs
-    # give one, else an even share of the suite's.
-    string(REGEX REPLACE "\\..*$" "" whole "${cost_${suite}}")
-    math(EXPR share "${whole} / ${count_${suite}}")
+    # Each test its own entry; its cost is its measured time where the costs give one, else an
+    # even share of the suite's (none without the suite's).
+    set(share_property "")
+    if(DEFINED cost_${suite})
+      string(REGEX REPLACE "\\..*$" "" whole "${cost_${suite}}")
+      math(EXPR share "${whole} / ${count_${suite}}")
+      set(share_property " COST ${share}")
+    endif()
     foreach(test IN LISTS tests_${suite})
-      set(cost ${share})
+      set(properties "${share_property}${labels}")
       if(DEFINED cost_${suite}.${test})
-        set(cost ${cost_${suite}.${test}})
+        set(properties " COST ${cost_${suite}.${test}}${labels}")
       endif()
-      add_entry("${suite}.${test}" "${suite}.${test}" ${per_test} " COST ${cost}${labels}")
+      add_entry("${suite}.${test}" "${suite}.${test}" ${timeout} "${properties}")
     endforeach()
   else()
-    # Twenty minutes a test, the run's limit for an entry, up to forty minutes a suite (long
-    # suites excepted): a test that hangs is ended by its own bound (a program run ends within
-    # minutes), so this is only the backstop for a test program that hangs itself.
-    math(EXPR timeout "${count_${suite}} * ${per_test}")
-    if(timeout GREATER 2400 AND NOT long)
-      set(timeout 2400)
-    endif()
-    set(properties "${labels}")
-    if(DEFINED cost_${suite})
-      set(properties " COST ${cost_${suite}}${labels}")
-    endif()
-    add_entry("${suite}" "${suite}.*" ${timeout} "${properties}")
+    add_entry("${suite}" "${suite}.*" ${timeout} "${cost_property}${labels}")
   endif()
 endforeach()
 file(WRITE "${CTEST_FILE}.tmp" "${script}")

@@ -214,10 +214,12 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
     } else if (verb == "pacing" && w.size() == 2) {
       c.kind = InputScriptCommand::Pacing;
       ok = ParseInt(w[1], &c.a) && c.a >= 0 && c.a <= 1000;
-    } else if ((verb == "play_game" || verb == "play_turns" || verb == "play_to_turn_state") && (w.size() == 2 || w.size() == 3)) {
+    } else if ((verb == "play_game" || verb == "play_turns" || verb == "play_to_turn_state" || verb == "play_to_turn_start_state") &&
+               (w.size() == 2 || w.size() == 3)) {
       c.kind = verb == "play_game"    ? InputScriptCommand::PlayGame
                : verb == "play_turns" ? InputScriptCommand::PlayTurns
                                       : InputScriptCommand::PlayToTurnState;
+      c.text = verb == "play_to_turn_start_state" ? "start" : "";
       c.b = kDefaultPlayMs;
       ok = ParseInt(w[1], &c.a) && (w.size() == 2 || ParseInt(w[2], &c.b)) &&
            (c.kind == InputScriptCommand::PlayTurns ? c.a > 0 : c.kind == InputScriptCommand::PlayGame || c.a >= 0);
@@ -687,6 +689,7 @@ bool CInputScript::Begin(const InputScriptCommand& command)
     m_playAttacks = m_playMoves = 0;
     m_playHuman = -1;
     m_playTurnsEnded = 0;
+    m_playTurnBegins = false;
     break;
   case InputScriptCommand::PlayShots:
     m_shotPrefix = command.text;
@@ -894,14 +897,21 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
   const bool toTurnState = command.kind == InputScriptCommand::PlayToTurnState;
   if (turns)
     CountEndedTurns();
+  const int now = m_host.humanTurnState ? m_host.humanTurnState() : -1;
+  // A local human's turn is beginning from its start (or from another player's turn, as its
+  // start may pass within a frame) until it reinforces.
+  if (now < 0 || now == TURNSTATE_START_FIRST_TURN || now == TURNSTATE_START_TURN)
+    m_playTurnBegins = true;
+  else if (now == TURNSTATE_REINFORCE)
+    m_playTurnBegins = false;
   const bool reached = turns         ? m_playTurnsEnded >= command.a
-                       : toTurnState ? m_host.humanTurnState && m_host.humanTurnState() == command.a
+                       : toTurnState ? now == command.a && (command.text != "start" || m_playTurnBegins)
                                      : m_host.appState() == command.a;
   if (reached)
     return true;
   if (m_host.milliseconds() - m_waitStart > uint32_t(command.b)) {
     const std::string goal = turns         ? std::to_string(command.a) + " turns not ended (" + std::to_string(m_playTurnsEnded) + " did)"
-                             : toTurnState ? "turn state " + std::to_string(command.a) + " not reached"
+                             : toTurnState ? "turn state " + std::to_string(command.a) + (command.text == "start" ? " not reached as a turn began" : " not reached")
                                            : "state " + std::to_string(command.a) + " not reached";
     m_failure = "line " + std::to_string(command.line) + ": " + goal + " in " + std::to_string(command.b) + " ms of play (state " +
                 std::to_string(m_host.appState()) + ")";

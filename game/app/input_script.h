@@ -78,6 +78,10 @@
 //                       was a local human and another player's turn began); same limit
 //   play_to_turn_state N [MS]
 //                       the same until a local human's turn is in turn state N; same limit
+//   play_to_turn_start_state N [MS]
+//                       the same until a local human's turn is in turn state N as it begins:
+//                       after its start and before its reinforcements (a map feature's zoom at
+//                       the turn's start); a turn that gets there later plays on; same limit
 //   play_passive on|off from now on play_game and play_turns play the human's set-up and
 //                       answer its dialogs as before, but place no reinforcements ("End
 //                       reinforcing anyway"), attack and move nothing: a player who lets the
@@ -393,6 +397,9 @@ private:
   // play_turns: the local human who plays now (-1 for none) and the turns ended so far.
   int m_playHuman = -1;
   int m_playTurnsEnded = 0;
+  // play_to_turn_start_state: a local human's turn is beginning (seen from its start or from
+  // another player's turn, and not yet reinforcing).
+  bool m_playTurnBegins = false;
   // play_shots: the file prefix ("" for none) and the pairs already shot.
   std::string m_shotPrefix;
   std::vector<std::string> m_shotPhases;

@@ -28,10 +28,11 @@ TEST_F(SoundStreamThreads, RefillsNeverReachAnInstanceTheMainThreadReleased) {
   list.SetLoop(true);
   for (const char* name : names) list.Add(name);
 
-  std::atomic<bool> stop{false};
   std::atomic<int> passes{0};
-  std::thread music([&] {
-    while (!stop) {
+  // Asked to stop and joined when it leaves scope, so a failed assertion below returns with the
+  // thread ended and the program goes on to its other tests.
+  std::jthread music([&](std::stop_token stop) {
+    while (!stop.stop_requested()) {
       xk_Sound_UpdateStreams();
       ++passes;
     }
@@ -56,7 +57,7 @@ TEST_F(SoundStreamThreads, RefillsNeverReachAnInstanceTheMainThreadReleased) {
     Render(0.02f);
     Advance(0.02f);
   }
-  stop = true;
+  music.request_stop();
   music.join();
 
   list.Stop();

@@ -476,7 +476,7 @@ TEST(InputScript, PacingAndPlayGameReadTheirArgumentsAndRefuseBadOnes)
   EXPECT_GT(commands[1].b, 0) << "a default limit";
   EXPECT_EQ(commands[2].b, 5000);
   for (const char* line : {"pacing", "pacing -1", "pacing 1001", "pacing fast", "play_game", "play_game x", "play_game 13 5 5",
-                           "play_turns 0", "play_shots", "play_shots a b", "play_to_turn_state", "play_to_turn_state -1", "play_passive",
+                           "play_turns 0", "play_shots", "play_shots a b", "play_to_turn_state", "play_to_turn_state -1", "play_to_turn_start_state", "play_passive",
                            "play_passive yes"}) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(xk_InputScript_Parse(std::string(line) + "\n", &commands, &error));
@@ -683,6 +683,35 @@ TEST(InputScript, PlayGameClicksUntilTheStateAndFailsWhenItNeverComes)
     failed = !neverThere.Step();
   }
   EXPECT_NE(neverThere.Failure().find("turn state 10 not reached"), std::string::npos) << neverThere.Failure();
+
+  // play_to_turn_start_state stops at the state only while the turn begins: a zoom after the
+  // reinforcements is played through, the one as the next turn begins (its start passed within
+  // a frame) ends the play.
+  ASSERT_TRUE(xk_InputScript_Parse("play_to_turn_start_state 23 100000\n", &commands, &error)) << error;
+  CInputScript atStart(commands, &devices, host);
+  int stopped = -1;
+  const int turns[] = {-1, TURNSTATE_START_TURN, TURNSTATE_REINFORCE, TURNSTATE_ATTACK, TURNSTATE_SPECIAL_ZOOM, TURNSTATE_ATTACK, -1,
+                       TURNSTATE_SPECIAL_ZOOM};
+  for (int step = 0; step < int(std::size(turns)) && stopped < 0; ++step) {
+    turn = turns[step];
+    for (int frame = 0; frame < 3 && stopped < 0; ++frame) {
+      now += 10;
+      ASSERT_TRUE(atStart.Step()) << atStart.Failure();
+      if (atStart.IsFinished())
+        stopped = step;
+    }
+  }
+  EXPECT_EQ(stopped, int(std::size(turns)) - 1) << "stopped at the wrong zoom";
+  CInputScript lateOnly(commands, &devices, host);
+  turn = TURNSTATE_REINFORCE;
+  ASSERT_TRUE(lateOnly.Step());
+  turn = TURNSTATE_SPECIAL_ZOOM;
+  failed = false;
+  for (int frame = 0; frame < 200 && !failed; ++frame) {
+    now += 1000;
+    failed = !lateOnly.Step();
+  }
+  EXPECT_NE(lateOnly.Failure().find("turn state 23 not reached as a turn began"), std::string::npos) << lateOnly.Failure();
 }
 
 // A country the play cannot click while the camera is drawn in (outside the view, or in it but

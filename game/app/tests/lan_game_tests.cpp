@@ -681,41 +681,54 @@ LandReport ReadLand(const fs::path& report)
   return land;
 }
 
-// The turn states the log traces for `player`, in order.
-std::vector<int> TurnStatesOf(const NetworkMachine& machine, int player)
+// Whether the log traces a map feature's zoom of `player` as one of its turns began: after the
+// turn passed to it (or its turn's start) and before its reinforcements. `trace` gets the turn
+// states traced, "player:state" each.
+bool ZoomTracedAsATurnBegan(const NetworkMachine& machine, int player, std::string* trace)
 {
   std::istringstream lines(LogLines(machine.UserDir(), "GAME: player "));
-  std::vector<int> states;
+  int last = -1;
+  bool beginning = false;
   for (std::string line; std::getline(lines, line);) {
-    const size_t at = line.find("GAME: player ");
     int who = -1, state = -1;
-    if (std::sscanf(line.c_str() + at, "GAME: player %d turn state %d", &who, &state) == 2 && who == player)
-      states.push_back(state);
+    if (std::sscanf(line.c_str() + line.find("GAME: player "), "GAME: player %d turn state %d", &who, &state) != 2)
+      continue;
+    *trace += std::to_string(who) + ":" + std::to_string(state) + " ";
+    if (who != last || state == TURNSTATE_START_TURN || state == TURNSTATE_START_FIRST_TURN)
+      beginning = true;
+    if (state == TURNSTATE_REINFORCE)
+      beginning = false;
+    last = who;
+    if (who == player && state == TURNSTATE_SPECIAL_ZOOM && beginning)
+      return true;
   }
-  return states;
+  return false;
 }
 
-// A game of three seats with a computer, played on the client until a map-feature zoom shows
-// in its turn (most often as the turn begins: the volcano's for the first player, the mines' of
-// a player whose mines pay out; whoever plays first, as the host's clock mixes the dice). The
-// client clicks on the board twice while the zoom shows: the hint line says why nothing happens
-// ("hint.txt"). Then it plays on to its reinforcements, seen at the overview, inside the window
-// and left of the turn panel ("after.txt"), clicks four times on its countries and places the
+// A game of three seats with a computer, played on the client until a map-feature zoom shows as
+// one of its turns begins (the volcano's for the first player, the mines' of a player whose
+// mines pay out; whoever plays first, as the host's clock mixes the dice, so the client plays on
+// until one comes, and a game where none comes within the programs' time fails). The client
+// clicks on the board twice while the zoom shows: the hint line says why nothing happens
+// ("hint.txt") and the clicks place nothing: at the reinforcements no country holds more troops
+// than the zoom showed ("zoomed.txt", "after.txt"; the event itself, an eruption, may take some).
+// After the zoom the turn goes on at the overview the game shows between turns ("begun.txt", at
+// rest once the board's opening sweep is over): the land drawn at the same place, inside the
+// window and left of the turn panel. Then it clicks four times on its countries and places the
 // rest. No machine refused a decision of the other, and the client's placements came back from
-// the host (the troops left to place went down to none). After a zoom at the turn's start no
-// country holds more troops at the reinforcements than the zoom showed ("zoomed.txt"): the clicks
-// placed nothing.
+// the host (the troops left to place went down to none).
 TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
 {
-  const fs::path zoomed = client.dir.Path() / "zoomed.txt", after = client.dir.Path() / "after.txt",
-                 placed = client.dir.Path() / "placed.txt", hint = client.dir.Path() / "hint.txt";
-  // The client may play a few turns before a zoom comes in one; the host waits as long (a game
-  // that stands still fails within the run's time, with both programs' logs).
+  const fs::path begun = client.dir.Path() / "begun.txt", zoomed = client.dir.Path() / "zoomed.txt",
+                 after = client.dir.Path() / "after.txt", placed = client.dir.Path() / "placed.txt", hint = client.dir.Path() / "hint.txt";
+  // The client may play a few turns before a zoom comes as one begins; the host waits as long
+  // (a game that stands still fails within the run's time, with both programs' logs).
   for (NetworkMachine* machine : {&host, &client})
     machine->seconds = 900;
   const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "play_turns 1 600000\nwait_file " +
                                  (client.dir.Path() / "played.png").string() + " 840000\nquit\n";
-  std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nplay_to_turn_state 23 600000\n";
+  std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nwait_camera 120000\nreport " + begun.string() + "\n" +
+                             client.Shot("begun.png") + "play_to_turn_start_state 23 600000\n";
   clientScript += "report " + zoomed.string() + "\nmove 200 180\nclick\nframes 4\npoint_row hud 9 " + hint.string() + "\n" +
                   client.Shot("zoom.png") + "click\nframes 4\n";
   clientScript += "play_to_turn_state 10 600000\nwait_camera 120000\nreport " + after.string() + "\n" + client.Shot("after.png");
@@ -728,32 +741,33 @@ TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
   // The host refuses a decision, and the client abandons its queued ones, on the standard error.
   EXPECT_EQ(hosted.out.find("refused a decision"), std::string::npos) << hosted.out;
   EXPECT_EQ(joined.out.find("the host refused a decision"), std::string::npos) << joined.out;
-  // The clicks during the zoom were told why nothing happened.
+  // The zoom came as the client's turn began: after its start, before its reinforcements.
+  const int player = client.LocalHuman();
+  ASSERT_GE(player, 0);
+  std::string trace;
+  ASSERT_TRUE(ZoomTracedAsATurnBegan(client, player, &trace)) << "no zoom of player " << player << " as a turn began: " << trace;
+  // The clicks during the zoom were told why nothing happened, and placed nothing.
   EXPECT_EQ(ReadRowReport(hint).label, "The board takes no orders while the map shows its event: click again once the view returns.");
+  const TroopReport shown = ReadTroops(zoomed), reinforcing = ReadTroops(after);
+  ASSERT_FALSE(shown.troops.empty()) << "no troops reported at the zoom";
+  for (const auto& [country, troops] : reinforcing.troops) {
+    const auto seen = shown.troops.find(country);
+    EXPECT_TRUE(seen != shown.troops.end() && troops <= seen->second)
+        << "a click during the zoom placed a troop on " << country.first << " " << country.second;
+  }
   EXPECT_EQ(ReadLand(placed).toPlace, 0) << "the placements never came back from the host";
-  // The reinforcements are placed at the overview: the whole land inside the window, left of the
-  // turn panel.
-  const LandReport back = ReadLand(after);
+  // The view came back to the overview: the whole land inside the window, left of the turn
+  // panel, where the game showed it between turns.
+  const LandReport overview = ReadLand(begun), back = ReadLand(after);
+  ASSERT_GT(overview.panel, 0) << "no land line at the game's opening";
+  ASSERT_TRUE(overview.x0 >= 0 && overview.x1 < overview.panel) << "the opening did not rest at the overview (begun.png)";
   ASSERT_GT(back.panel, 0) << "no land line at the reinforcements";
   EXPECT_GE(back.x0, 0) << "the west coast off the window";
   EXPECT_LT(back.x1, back.panel) << "the land runs under the turn panel";
-  // A zoom at the turn's start: no country holds more troops at its reinforcements than the zoom
-  // showed (the event itself, an eruption, may have taken some).
-  const int player = client.LocalHuman();
-  ASSERT_GE(player, 0);
-  const std::vector<int> states = TurnStatesOf(client, player);
-  const auto zoom = std::find(states.begin(), states.end(), TURNSTATE_SPECIAL_ZOOM);
-  ASSERT_NE(zoom, states.end()) << "no zoom traced: " << StatesText(states);
-  const auto turnStart = std::find(std::make_reverse_iterator(zoom), states.rend(), TURNSTATE_START_TURN).base();
-  if (std::find(turnStart, zoom, TURNSTATE_REINFORCE) == zoom) {
-    const TroopReport shown = ReadTroops(zoomed), reinforcing = ReadTroops(after);
-    EXPECT_FALSE(shown.troops.empty());
-    for (const auto& [country, troops] : reinforcing.troops) {
-      const auto seen = shown.troops.find(country);
-      EXPECT_TRUE(seen != shown.troops.end() && troops <= seen->second)
-          << "a click during the zoom placed a troop on " << country.first << " " << country.second;
-    }
-  }
+  EXPECT_NEAR(back.x0, overview.x0, 8) << "the overview came back shifted";
+  EXPECT_NEAR(back.x1, overview.x1, 8) << "the overview came back shifted";
+  EXPECT_NEAR(back.y0, overview.y0, 8) << "the overview came back shifted";
+  EXPECT_NEAR(back.y1, overview.y1, 8) << "the overview came back shifted";
 }
 
 // The client's program is ended by SIGTERM in the middle of a duel: it ends cleanly (status

@@ -47,6 +47,10 @@ private:
   // choosing the number here would race against tests starting displays in parallel (two could
   // take one number, and the first to end would close the other's display). A loaded machine
   // may take many seconds to start it, so the bound is minutes.
+  // -noreset: by default the server resets when its last client leaves and drops a client whose
+  // connection is still being set up then, so a program starting while a test's xwininfo or
+  // xdotool came and went was told the display cannot be opened (a slow start on a busy machine
+  // meets many such ends).
   void StartServer(const std::string& screen)
   {
     int fds[2];
@@ -60,7 +64,7 @@ private:
       std::freopen("/dev/null", "w", stdout);
       std::freopen("/dev/null", "w", stderr);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(), nullptr);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0", screen.c_str(), nullptr);
       _exit(127);
     }
     close(fds[1]);
