@@ -78,6 +78,9 @@
 //                       was a local human and another player's turn began); same limit
 //   play_to_turn_state N [MS]
 //                       the same until a local human's turn is in turn state N; same limit
+//   play_to_file FILE [MS]
+//                       the same until FILE exists (another machine's program or the test
+//                       wrote it); same limit
 //   play_passive on|off from now on play_game and play_turns play the human's set-up and
 //                       answer its dialogs as before, but place no reinforcements ("End
 //                       reinforcing anyway"), attack and move nothing: a player who lets the
@@ -146,7 +149,7 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, HoverCountry, ClickRow, Pad, Shot,
-    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayPassive, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report,
+    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayToFile, PlayPassive, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report,
     Watch, WaitTurnState, WaitCamera, WaitDice, WaitRowClear, WaitRowChange, WaitRowText, Quit
   };
   Kind kind = Quit;
