@@ -16,7 +16,7 @@ namespace {
 
 // The longest the game takes here: three programs starting side by side in the sanitizer tree,
 // and two turns that each run out after a message's hold and the turn's minute.
-constexpr int kRunSeconds = 1100;
+constexpr int kRunSeconds = 1150;
 constexpr int kPlayMs = 900000;
 
 // The host ("Hostess"), the client who walks away ("Ann") and the client whose program dies
@@ -38,12 +38,9 @@ protected:
 
   // A file of a machine's folder, as a script names it.
   static std::string File(const NetworkMachine& machine, const char* name) { return (machine.dir.Path() / name).string(); }
-  // The text a row showed when the script pointed it ("point_row ... FILE"): its label and value.
-  static std::string Shown(const NetworkMachine& machine, const char* name)
-  {
-    const RowReport row = ReadRowReport(machine.dir.Path() / name);
-    return row.label.empty() || row.value.empty() ? row.label + row.value : row.label + " " + row.value;
-  }
+  // The text a message's or question's row showed when the script pointed it ("point_row ...
+  // FILE").
+  static std::string Shown(const NetworkMachine& machine, const char* name) { return ReadRowReport(machine.dir.Path() / name).value; }
   // The players' list (the HUD's row 6) opened, each player's line pointed ("playerN.txt"), a
   // shot taken and the list left.
   static std::string PlayersList(const NetworkMachine& machine)
@@ -53,13 +50,14 @@ protected:
       script += "point_row hud_players " + std::to_string(line) + " " + File(machine, ("player" + std::to_string(line) + ".txt").c_str()) + "\n";
     return script + machine.Shot("players.png") + "click_row hud_players 7\nframes 6\n";
   }
-  // The line of the players' list that names `name`; "" when none does.
+  // The line of the players' list that names `name` (its label, a space, its value); "" when
+  // none does.
   static std::string PlayersLine(const NetworkMachine& machine, const std::string& name)
   {
     for (const char* file : {"player1.txt", "player2.txt", "player3.txt", "player4.txt"}) {
-      const std::string line = Shown(machine, file);
-      if (line.rfind(name, 0) == 0)
-        return line;
+      const RowReport line = ReadRowReport(machine.dir.Path() / file);
+      if (line.label.rfind(name, 0) == 0)
+        return line.label + " " + line.value;
     }
     return "";
   }
@@ -71,26 +69,28 @@ protected:
 };
 
 // A game of four seats (the seats row stepped twice): Ann and Bo join, the host adds a computer
-// player and starts the seeded World Conquest game. Bo's program is killed once its game runs.
-// The host and Ann read the same word for it ("told.txt"). Ann leaves that message open and
-// walks away: her turn's clock stands still for a while, then runs out, which closes the
+// player and starts the seeded World Conquest game; the three play the set-up passively. Bo's
+// program is killed at its first attack step ("attack.png"), so its seat is lost in its own
+// turn. The host and Ann read the same word for it ("told.txt"). Ann leaves that message open
+// and walks away: her turn's clock stands still for a while, then runs out, which closes the
 // message ("closed.png"); she then leaves her game's leave question open ("question.txt"), and
 // her next turn runs out too: she is out ("kicked.txt"), and the game goes on without her for
 // the host and the computers. The host, playing on, is told who is out and why ("out.txt");
 // both players' lists mark Ann's seat and Bo's.
 TEST_F(LanDepartures, TheDeadAndTheIdleAreToldAlikeOnEveryMachine)
 {
+  const std::string untilBoDies = "play_passive on\nplay_to_file " + File(bo, "attack.png") + " " + std::to_string(kPlayMs) + "\n";
   const std::string host4 = HostToLobby(host, "click_row mp_host 2\nframes 4\nclick_row mp_host 2\nframes 4\n") + kSecondSeatTaken +
                             ann.WaitForShot("lobby.png") + "wait_row mp_lobby 3 300000\n" + bo.WaitForShot("lobby.png") +
                             "click_row mp_lobby 8\nwait_row mp_lobby 4 300000\nframes 10\n" + host.Shot("lobby.png") +
                             "seed 11\nclick_row mp_lobby 9\nwait_state 11 600000\n";
-  const std::string hostScript = host4 + "play_passive on\nwait_row_text fe_dialog 1 300000 Bo has\npoint_row fe_dialog 1 " +
+  const std::string hostScript = host4 + untilBoDies + "wait_row_text fe_dialog 1 300000 Bo has\npoint_row fe_dialog 1 " +
                                  File(host, "told.txt") + "\nclick_row fe_dialog 2\nframes 4\nplay_to_file " + File(ann, "kicked.png") +
                                  " " + std::to_string(kPlayMs) + "\nwait_row_text fe_dialog 1 120000 Ann ran out\npoint_row fe_dialog 1 " +
                                  File(host, "out.txt") + "\n" + host.Shot("out.png") + "click_row fe_dialog 2\nframes 4\n" +
                                  PlayersList(host) + ann.WaitForShot("players.png") + "quit\n";
   const std::string annScript =
-      ClientToLobby(ann, host) + "wait_state 11 600000\nwait_row_text fe_dialog 1 300000 Bo has\npoint_row fe_dialog 1 " +
+      ClientToLobby(ann, host) + "wait_state 11 600000\n" + untilBoDies + "wait_row_text fe_dialog 1 300000 Bo has\npoint_row fe_dialog 1 " +
       File(ann, "told.txt") + "\n" + ann.Shot("told.png") + "wait_row hud 1 " + std::to_string(kPlayMs) + "\nframes 4\n" +
       ann.Shot("closed.png") + "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\npoint_row fe_question 1 " +
       File(ann, "question.txt") + "\n" + ann.Shot("question.png") + "wait_row_text fe_dialog 1 " + std::to_string(kPlayMs) +
@@ -99,13 +99,14 @@ TEST_F(LanDepartures, TheDeadAndTheIdleAreToldAlikeOnEveryMachine)
       host.WaitForShot("players.png") + "quit\n";
   const std::string boScript = kToNetworkMenu + ann.WaitForShot("lobby.png") + "click_row mp_lan 2\n" + kGameFound +
                                "click_row mp_search 1\nwait_row mp_lobby 3 300000\n" + bo.Shot("lobby.png") +
-                               "wait_state 11 600000\nframes 20\n" + bo.Shot("in_game.png") + ann.WaitForShot("players.png");
+                               "wait_state 11 600000\nplay_passive on\nplay_to_turn_state 12 " + std::to_string(kPlayMs) + "\n" +
+                               bo.Shot("attack.png") + ann.WaitForShot("players.png");
 
   std::future<RunResult> hosted = std::async(std::launch::async, [&] { return host.Run(hostScript, LanHost(port)); });
   std::future<RunResult> joined = std::async(std::launch::async, [&] { return ann.Run(annScript, LanSeeker(port)); });
   {
     const std::unique_ptr<StartedTolmaran> dying = bo.Start(boScript, LanSeeker(port));
-    const fs::path inGame = bo.dir.Path() / "in_game.png";
+    const fs::path inGame = bo.dir.Path() / "attack.png";
     while (!fs::exists(inGame) && hosted.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
     }
     dying->Signal(SIGKILL);
@@ -115,7 +116,7 @@ TEST_F(LanDepartures, TheDeadAndTheIdleAreToldAlikeOnEveryMachine)
   const RunResult hostRun = hosted.get(), annRun = joined.get();
   for (const NetworkMachine* machine : {&host, &ann, &bo})
     machine->KeepShots(fs::path("lan_departure_shots") / machine->persona);
-  ASSERT_TRUE(fs::exists(bo.dir.Path() / "in_game.png")) << hostRun.out;
+  ASSERT_TRUE(fs::exists(bo.dir.Path() / "attack.png")) << hostRun.out;
 
   EXPECT_EQ(hostRun.status, 0) << hostRun.out;
   EXPECT_EQ(annRun.status, 0) << annRun.out;
