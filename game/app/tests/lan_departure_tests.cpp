@@ -91,7 +91,7 @@ TEST_F(LanDepartures, TheDeadAndTheIdleAreToldAlikeOnEveryMachine)
                                  PlayersList(host) + ann.WaitForShot("players.png") + "quit\n";
   const std::string annScript =
       ClientToLobby(ann, host) + "wait_state 11 600000\n" + untilBoDies + "wait_row_text fe_dialog 1 300000 Bo has\npoint_row fe_dialog 1 " +
-      File(ann, "told.txt") + "\n" + ann.Shot("told.png") + "wait_row hud 1 " + std::to_string(kPlayMs) + "\nframes 4\n" +
+      File(ann, "told.txt") + "\n" + ann.Shot("told.png") + "wait_row hud 3 " + std::to_string(kPlayMs) + "\nframes 4\n" +
       ann.Shot("closed.png") + "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\npoint_row fe_question 1 " +
       File(ann, "question.txt") + "\n" + ann.Shot("question.png") + "wait_row_text fe_dialog 1 " + std::to_string(kPlayMs) +
       " two turns in a row\npoint_row fe_dialog 1 " + File(ann, "kicked.txt") + "\n" + ann.Shot("kicked.png") +
