@@ -832,7 +832,8 @@ fe_screen("hud_players", {
     key = "HUD_PLAYERS",
     on_input = dialog_input,
     on_update = move_play_on,
-    panel = { x = 390, y = 120, w = 500, h = 56 + (MAX_PLAYERS + 1) * 40 + 10 },
+    -- Wide enough for a seat marked as left or lost beside its countries and troops.
+    panel = { x = 290, y = 120, w = 700, h = 56 + (MAX_PLAYERS + 1) * 40 + 10 },
     row_h = HUD_ROW_H,
     font = "small",
     live = true,
