@@ -256,6 +256,8 @@ public:
   // Another machine's player is still in the running network game: a new host could carry it
   // on after this machine's leave.
   bool HasOtherMachineInPlay() const { return m_exitNetwork->CountOtherActivePlayers() > 0; }
+  // The running network game goes on once this machine's player leaves it (false offline).
+  bool PlaysOnWithoutThisMachine() const { return m_gameNetwork && m_gameNetwork->PlaysOnWithoutThisMachine(); }
 
   // ISessionServices (halden_session_network.cpp): the attached network game's answers.
   bool IsSessionAvailable() const override;
@@ -334,6 +336,8 @@ protected:
   bool IsComputerThinking() override;
 
 private:
+  // A frame of the running game: its update, the graphics root's, the board drawn and the cursor.
+  void PlayGameFrame();
   // Logs "GAME: player P turn state S" whenever the current player or its turn state changed
   // since the last frame, "GAME: player P is a local human" (a computer, a remote human) at
   // its first turn, "GAME: player P traded a card set" for each Classic set traded and

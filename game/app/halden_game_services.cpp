@@ -119,6 +119,12 @@ bool CHaldenGameServices::IsMessageShown() const
   return frontEnd && frontEnd->IsMessageActive();
 }
 
+void CHaldenGameServices::CloseMessages()
+{
+  if (IFrontEnd* frontEnd = m_app.GetFrontEnd())
+    frontEnd->DestroyAllDialogs();
+}
+
 void CHaldenGameServices::PlayEffect(int effect)
 {
   if (XK::CSound* sound = m_app.GetSound())

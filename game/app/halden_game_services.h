@@ -33,6 +33,7 @@ public:
   void CallLua(const char* function, bool hasArgument, int argument) override;
   void OpenMenu(const char* menu) override;
   bool IsMessageShown() const override;
+  void CloseMessages() override;
   void SetHudBody(const char* name) override;
   void RequestAttackDialog(int maxAttackers, int maxDefenders, bool repeat) override;
   void SetMoveMax(int troops) override;

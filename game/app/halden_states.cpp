@@ -284,17 +284,15 @@ void CHalden::StateWork(int state)
       break;
     }
     m_frontEnd->UnpauseGame();
-    if (m_game)
-      m_game->Update(XK::xk_Time_FrameSeconds());
-    if (m_gfx && m_game)
-      m_gfx->Update(m_game.get());
-    TraceTurn();
-    DrawGameBoard();
-    if (m_cursor)
-      m_cursor->Update();
+    PlayGameFrame();
     break;
   case kAppPaused:
-    DrawGameBoard();
+    // A network game keeps running while paused: the others play on, and this machine's turn
+    // clock runs.
+    if (IsOnlineSessionAvailable())
+      PlayGameFrame();
+    else
+      DrawGameBoard();
     break;
   case kAppGameOver:
     // The game takes no step here, but its clock runs on: the HUD waits out the end-game delay
@@ -311,6 +309,18 @@ void CHalden::StateWork(int state)
   default:
     break;
   }
+}
+
+void CHalden::PlayGameFrame()
+{
+  if (m_game)
+    m_game->Update(XK::xk_Time_FrameSeconds());
+  if (m_gfx && m_game)
+    m_gfx->Update(m_game.get());
+  TraceTurn();
+  DrawGameBoard();
+  if (m_cursor)
+    m_cursor->Update();
 }
 
 void CHalden::TraceTurn()

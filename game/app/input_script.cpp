@@ -223,6 +223,11 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
       c.b = kDefaultPlayMs;
       ok = ParseInt(w[1], &c.a) && (w.size() == 2 || ParseInt(w[2], &c.b)) &&
            (c.kind == InputScriptCommand::PlayTurns ? c.a > 0 : c.kind == InputScriptCommand::PlayGame || c.a >= 0);
+    } else if (verb == "play_to_file" && (w.size() == 2 || w.size() == 3)) {
+      c.kind = InputScriptCommand::PlayToFile;
+      c.text = w[1];
+      c.b = kDefaultPlayMs;
+      ok = w.size() == 2 || ParseInt(w[2], &c.b);
     } else if (verb == "play_passive" && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
       c.kind = InputScriptCommand::PlayPassive;
       c.a = w[1] == "on" ? 1 : 0;
@@ -539,6 +544,7 @@ bool CInputScript::StepCommands()
     case InputScriptCommand::PlayGame:
     case InputScriptCommand::PlayTurns:
     case InputScriptCommand::PlayToTurnState:
+    case InputScriptCommand::PlayToFile:
       done = StepPlayGame(command);
       if (!m_failure.empty())
         return false;
@@ -684,6 +690,7 @@ bool CInputScript::Begin(const InputScriptCommand& command)
   case InputScriptCommand::PlayGame:
   case InputScriptCommand::PlayTurns:
   case InputScriptCommand::PlayToTurnState:
+  case InputScriptCommand::PlayToFile:
     m_playClicking = false;
     m_playRest = 0;
     m_playAttacks = m_playMoves = 0;
@@ -895,6 +902,7 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
 {
   const bool turns = command.kind == InputScriptCommand::PlayTurns;
   const bool toTurnState = command.kind == InputScriptCommand::PlayToTurnState;
+  const bool toFile = command.kind == InputScriptCommand::PlayToFile;
   if (turns)
     CountEndedTurns();
   const int now = m_host.humanTurnState ? m_host.humanTurnState() : -1;
@@ -906,12 +914,14 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
     m_playTurnBegins = false;
   const bool reached = turns         ? m_playTurnsEnded >= command.a
                        : toTurnState ? now == command.a && (command.text != "start" || m_playTurnBegins)
+                       : toFile      ? std::filesystem::exists(command.text)
                                      : m_host.appState() == command.a;
   if (reached)
     return true;
   if (m_host.milliseconds() - m_waitStart > uint32_t(command.b)) {
     const std::string goal = turns         ? std::to_string(command.a) + " turns not ended (" + std::to_string(m_playTurnsEnded) + " did)"
                              : toTurnState ? "turn state " + std::to_string(command.a) + (command.text == "start" ? " not reached as a turn began" : " not reached")
+                             : toFile      ? "no " + command.text
                                            : "state " + std::to_string(command.a) + " not reached";
     m_failure = "line " + std::to_string(command.line) + ": " + goal + " in " + std::to_string(command.b) + " ms of play (state " +
                 std::to_string(m_host.appState()) + ")";

@@ -82,6 +82,9 @@
 //                       the same until a local human's turn is in turn state N as it begins:
 //                       after its start and before its reinforcements (a map feature's zoom at
 //                       the turn's start); a turn that gets there later plays on; same limit
+//   play_to_file FILE [MS]
+//                       the same until FILE exists (another machine's program or the test
+//                       wrote it); same limit
 //   play_passive on|off from now on play_game and play_turns play the human's set-up and
 //                       answer its dialogs as before, but place no reinforcements ("End
 //                       reinforcing anyway"), attack and move nothing: a player who lets the
@@ -150,7 +153,7 @@
 struct InputScriptCommand {
   enum Kind {
     WaitState, WaitTurn, WaitMs, Frames, FrameTimes, KeyDown, KeyUp, Key, Move, Click, ClickCountry, HoverCountry, ClickRow, Pad, Shot,
-    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayPassive, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report,
+    Seed, Pacing, PlayGame, PlayTurns, PlayToTurnState, PlayToFile, PlayPassive, PlayShots, FrameTime, PointCountry, PointRow, WaitFile, WaitRow, Report,
     Watch, WaitTurnState, WaitCamera, WaitDice, WaitRowClear, WaitRowChange, WaitRowText, Quit
   };
   Kind kind = Quit;

@@ -127,7 +127,10 @@ void CFrontEnd::SendQuitEarly()
   // plain question then says that leaving ends it.
   if (m_application->IsHost() && !m_application->HasOtherMachineInPlay())
     return;
-  CallScript(m_main.get(), m_application->IsHost() ? "quit_game_early_host" : "quit_game_early");
+  // The question says what the leave does to the game: the others play on, or it ends.
+  const bool playsOn = m_application->PlaysOnWithoutThisMachine();
+  CallScript(m_main.get(), m_application->IsHost() ? "quit_game_early_host" : "quit_game_early",
+             [](IStack& stream, const void* flag) { stream.PushBool(*static_cast<const bool*>(flag)); }, &playsOn);
 }
 
 void CFrontEnd::SwapLocalPlayerFaction(int faction)

@@ -335,6 +335,7 @@ const XK::LuaMethodRow<CGFX_Dialog> CGFX_Dialog::kLuaMethods[] = {
     {"player_owns_faction_capital", &CGFX_Dialog::player_owns_faction_capital},
     {"get_is_player_ai", &CGFX_Dialog::get_is_player_ai},
     {"get_is_player_disconnected", &CGFX_Dialog::get_is_player_disconnected},
+    {"get_player_seat_state_by_id", &CGFX_Dialog::get_player_seat_state_by_id},
     {"move_button", &CGFX_Dialog::move_button},
     {"objective_button", &CGFX_Dialog::objective_button},
     {nullptr, nullptr},

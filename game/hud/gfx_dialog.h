@@ -416,6 +416,10 @@ public:
   int player_owns_faction_capital(IStack& stream);
   int get_is_player_ai(IStack& stream);
   int get_is_player_disconnected(IStack& stream);
+  // What became of a seat no longer played from its own machine (the players' list marks it):
+  // 0 still played there, 1 its player left and 2 its machine lost the connection (the computer
+  // plays it on in both), 3 removed for running out of time two turns in a row.
+  int get_player_seat_state_by_id(IStack& stream);
 
   // --- board and objective buttons (gfx_dialog_commands.cpp)
   int move_button(IStack& stream);

@@ -383,6 +383,16 @@ int CGFX_Dialog::get_is_player_disconnected(IStack& stream)
   return PushFlag(stream, player && player->GetPlayerType() != PLAYERTYPE_LOCAL_HUMAN);
 }
 
+int CGFX_Dialog::get_player_seat_state_by_id(IStack& stream)
+{
+  const CInGamePlayer* player = PlayerById(PopId(stream));
+  if (!player) return PushInt(stream, 0);
+  if (player->IsTooSlow()) return PushInt(stream, 3);
+  if (!player->IsDroppedSeat()) return PushInt(stream, 0);
+  const CSessionPlayer* seat = player->GetSessionPlayer();
+  return PushInt(stream, seat && seat->disconnected ? 2 : 1);
+}
+
 // --- HUD button state and the board
 
 int CGFX_Dialog::get_hud_button_to_show(IStack& stream)

@@ -196,6 +196,7 @@ public:
   bool IsGamePeriodEnded() const override { return m_netState == NETSTATE_PERIOD_ENDED; }
   bool IsWaitingForHostEnd() const override { return IsClient() && m_netState == NETSTATE_IN_GAME; }
   int CountOtherActivePlayers() const override;
+  bool PlaysOnWithoutThisMachine() const override { return CountOtherActivePlayers() > 1; }
   void EndNetworkGame(int reason) override;
   // The host decides how a network game it ends came out, once, before anyone records it: a
   // leave by this machine's player (the menu, the quit control) first gives that player its

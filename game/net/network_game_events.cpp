@@ -195,6 +195,9 @@ struct CNetworkGameEvents {
     const NetPlayer* player = xk_DD_PlayerFromHandle(ctx, HandleOf(m));
     CSessionPlayer* seat = player ? net->FindSessionPlayer(player->id) : nullptr;
     CGame* game = net->m_host->GetGame();
+    // The host marks a silent machine timed out and tells every other machine so as it goes:
+    // each names the same cause for its players.
+    if (seat && player->member && (player->member->flags & NET_MEMBER_TIMED_OUT)) seat->disconnected = true;
     if (seat && !seat->IsAI() && seat->inGamePlayer && game && net->IsInGame()) {
       if (seat->inGamePlayer->GetFinishingPlace() < 0) game->AssignFinishingPlace(seat->inGamePlayer);
       net->EndPlayerGame(*seat);

@@ -204,6 +204,9 @@ struct CNetworkGameHandlers {
     if (player->IsTooSlow()) return 0;
     player->SetFinished();
     if (net->IsHost()) net->SendTooSlow(player->GetNetworkId());
+    const CSessionPlayer* seat = player->GetSessionPlayer();
+    if (seat && !seat->IsLocal())
+      net->m_host->ShowMessage(net->CanGameGoOn() ? "NET_PLAYER_TOO_SLOW" : "NET_PLAYER_TOO_SLOW_GAME_ENDS", seat->name.c_str());
     return 0;
   }
 

@@ -14,6 +14,11 @@ CCountryRef Ref(int continent, int country) { return {continent, country}; }
 
 // --- turn hooks
 
+void CLocalHumanPlayer::StartTurn(int reserved, bool keepTurnStartTroops) {
+  CInGamePlayer::StartTurn(reserved, keepTurnStartTroops);
+  m_messageHoldStart = -1;
+}
+
 void CLocalHumanPlayer::EndTurn() {
   if (!HasTimedOutThisTurn()) ResetTimeOuts();
   CInGamePlayer::EndTurn();
@@ -173,10 +178,14 @@ bool CLocalHumanPlayer::IsClockRunning() const {
   return network && network->IsSessionAvailable();
 }
 
-bool CLocalHumanPlayer::IsClockHeld() const {
+bool CLocalHumanPlayer::IsClockHeld(int32_t now) {
+  const CGameServices& services = m_game->GetServices();
+  if (services.network->IsHostBeingMigrated()) return true;
   if (m_game->GetCurrentPlayer() != this) return false;
-  const IMenuService* menus = m_game->GetServices().menus;
-  return GetTurnState() == TURNSTATE_SPECIAL_ZOOM || (menus && menus->IsMessageShown());
+  if (GetTurnState() == TURNSTATE_SPECIAL_ZOOM) return true;
+  if (!services.menus || !services.menus->IsMessageShown()) return false;
+  if (m_messageHoldStart < 0) m_messageHoldStart = now;
+  return now - m_messageHoldStart <= kMessageHoldMs;
 }
 
 int32_t CLocalHumanPlayer::GetTurnTimeLeft() const {
@@ -184,20 +193,26 @@ int32_t CLocalHumanPlayer::GetTurnTimeLeft() const {
   return kTurnLimitMs + GetLastActionTime() - m_game->GetServices().application->GetMilliseconds();
 }
 
+void CLocalHumanPlayer::TimeOut() {
+  MarkTimedOut();
+  xk_Log_Printf("PLAYER: player %d's turn clock ran out in %s\n", GetIndex(), GetTurnStateName(GetTurnState()));
+  // Whatever the player left open would hold the game on this machine: it closes unanswered.
+  if (m_game->GetCurrentPlayer() == this) m_game->GetServices().menus->CloseMessages();
+}
+
 void CLocalHumanPlayer::Update() {
   CInGamePlayer::Update();
   if (!IsClockRunning()) return;
   const CGameServices& services = m_game->GetServices();
-  if (services.network->IsHostBeingMigrated() || IsClockHeld()) StampActionTime();
+  if (IsClockHeld(services.application->GetMilliseconds())) StampActionTime();
   if (GetTurnTimeLeft() < 0 && !HasTimedOutThisTurn() && m_game->GetQueuedDecisionCount() == 0 &&
-      GetTurnState() != TURNSTATE_FINISHING_TURN) {
-    MarkTimedOut();
-    xk_Log_Printf("PLAYER: player %d's turn clock ran out in %s\n", GetIndex(), GetTurnStateName(GetTurnState()));
-  }
+      GetTurnState() != TURNSTATE_FINISHING_TURN)
+    TimeOut();
   if (GetTimeOuts() > 1 && !IsTooSlow()) {
     SetFinished();
     services.network->SendTooSlow(GetNetworkId());
-    services.menus->CallLua("player_too_slow_kick");
+    // The player learns whether the others play on without it or the game ends with its seat.
+    services.menus->CallLua("player_too_slow_kick", true, services.network->PlaysOnWithoutThisMachine() ? 1 : 0);
   }
   if (!HasTimedOutThisTurn() || services.application->GetLeaveReason() != kExitNone || m_game->GetRulesVariant() != 2) return;
   if (m_game->GetQueuedDecisionCount() > 0 || m_game->IsFinished() || m_game->GetCurrentPlayer() != this) return;

@@ -19,11 +19,16 @@ class CLocalHumanPlayer : public CInGamePlayer {
 public:
   // The online turn limit, counted from the player's last action.
   static constexpr int32_t kTurnLimitMs = 60000;
+  // The longest a message or question left open holds the clock in one turn, counted from the
+  // first frame it held it: a turn then lasts two limits at most, well inside the stall notice
+  // every machine shows after three minutes without a decision.
+  static constexpr int32_t kMessageHoldMs = kTurnLimitMs;
 
   CLocalHumanPlayer(CSessionPlayer* session, CGame* game) : CInGamePlayer(session, game) {}
 
   // --- per-frame work and turn hooks
   void Update() override;
+  void StartTurn(int reserved, bool keepTurnStartTroops) override;
   void EndTurn() override;
   void SetTurnState(int state) override;
   void ShowStartHud(int playerIndex) override;
@@ -49,12 +54,18 @@ public:
 
 private:
   bool IsClockRunning() const;
-  // The game has the player's attention elsewhere: it shows a message or flies the camera
-  // through a special zoom. The clock stands still meanwhile.
-  bool IsClockHeld() const;
+  // The clock stands still this frame: the network game migrates its host, the camera flies
+  // through a special zoom of the player's turn, or a message or question waits in front of the
+  // game, for kMessageHoldMs of the turn at most.
+  bool IsClockHeld(int32_t now);
+  // The clock ran out: what the player left open closes, and the turn is counted timed out.
+  void TimeOut();
   // Ends the trade step: the selection is cleared and the turn state advanced.
   void EndTradeStep();
   // Acts once for a player whose time ran out, by its turn state.
   void ActForTimedOutPlayer();
   void SubmitNew(CGame_Decision* decision);
+
+  // When a message first held the clock in this turn; -1 while none has.
+  int32_t m_messageHoldStart = -1;
 };

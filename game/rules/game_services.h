@@ -75,6 +75,8 @@ public:
   virtual void OpenMenu(const char* /*menu*/) {}
   // A message box or question stands in front of the game, waiting for the player to read it.
   virtual bool IsMessageShown() const { return false; }
+  // Closes every message box and question, unanswered, with the messages queued behind them.
+  virtual void CloseMessages() {}
   virtual void ClearControllers() {}
   virtual void AddController(int /*controller*/) {}
 };
@@ -189,6 +191,9 @@ public:
   virtual bool TakesCatchUpFrom(int /*member*/) const { return false; }
   // Tells the other machines that the player was too slow (they mark it finished).
   virtual void SendTooSlow(int /*playerNetworkId*/) {}
+  // The game goes on once this machine's players are out of it: another machine's human and at
+  // least one more player are still in play. Otherwise it ends with them.
+  virtual bool PlaysOnWithoutThisMachine() const { return false; }
   // The game still has a remote human or passive seat not dropped: a human of another machine
   // may still answer, and the end of the game counts for the online records.
   virtual bool IsWaitingForPlayers() const { return false; }

@@ -455,10 +455,13 @@ TEST(InputScript, PacingAndPlayGameReadTheirArgumentsAndRefuseBadOnes)
   std::vector<InputScriptCommand> commands;
   std::string error;
   ASSERT_TRUE(xk_InputScript_Parse("pacing 0\nplay_game 13\nplay_game 6 5000\nplay_turns 2\nplay_shots /tmp/p\nplay_to_turn_state 10 900\n"
-                                   "play_passive on\nplay_passive off\n",
+                                   "play_passive on\nplay_passive off\nplay_to_file /tmp/done 700\n",
                                    &commands, &error))
       << error;
-  ASSERT_EQ(commands.size(), 8u);
+  ASSERT_EQ(commands.size(), 9u);
+  EXPECT_EQ(commands[8].kind, InputScriptCommand::PlayToFile);
+  EXPECT_EQ(commands[8].text, "/tmp/done");
+  EXPECT_EQ(commands[8].b, 700);
   EXPECT_EQ(commands[6].kind, InputScriptCommand::PlayPassive);
   EXPECT_EQ(commands[6].a, 1);
   EXPECT_EQ(commands[7].a, 0);
@@ -477,7 +480,7 @@ TEST(InputScript, PacingAndPlayGameReadTheirArgumentsAndRefuseBadOnes)
   EXPECT_EQ(commands[2].b, 5000);
   for (const char* line : {"pacing", "pacing -1", "pacing 1001", "pacing fast", "play_game", "play_game x", "play_game 13 5 5",
                            "play_turns 0", "play_shots", "play_shots a b", "play_to_turn_state", "play_to_turn_state -1", "play_to_turn_start_state", "play_passive",
-                           "play_passive yes"}) {
+                           "play_passive yes", "play_to_file", "play_to_file a 5 5", "play_to_file a soon"}) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(xk_InputScript_Parse(std::string(line) + "\n", &commands, &error));
   }

@@ -5,20 +5,17 @@
 // each other on 127.0.0.1 (TOLMARAN_LAN_SEARCH, TOLMARAN_LAN_PORT). Shots stay in
 // "lan_game_shots/" beside the test program, to be looked at.
 #include "game/app/tests/battle_report.h"
-#include "game/app/tests/network_program_run.h"
+#include "game/app/tests/lan_machines.h"
 #include "game/rules/turn_state.h"
 #include "testsupport/log_capture.h"
 #include "tools/hub/tests/hub_processes.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace XK::ProgramRun {
@@ -27,46 +24,10 @@ namespace {
 // A whole game's limit, in the optimised tree.
 constexpr int kDuelSeconds = 3300;
 
-// A UDP port on 127.0.0.1 that was free a moment ago (0 when none could be had).
-int FreeLoopbackPort()
-{
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  int port = 0;
-  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-    port = ntohs(address.sin_port);
-  if (fd >= 0)
-    close(fd);
-  return port;
-}
-
-// The settings that make two programs find each other on the local network on `port`.
-std::string LanSearch(int port)
-{
-  return "TOLMARAN_LAN_SEARCH=127.0.0.1:" + std::to_string(port);
-}
-
-// The environments of a host whose games take `port` and of a machine that searches there.
-std::string LanHost(int port)
-{
-  return LanSearch(port) + " TOLMARAN_LAN_PORT=" + std::to_string(port);
-}
-std::string LanSeeker(int port)
-{
-  return LanSearch(port) + " TOLMARAN_LAN_PORT=0";
-}
-
 // A player who left is gone from the host's lobby (its seat line, row 2, empty) within two
 // seconds of engine time, or the script fails: the leave reaches the host at once; a machine that
 // vanishes without a word takes the host's silence limit, ten seconds, and would still be listed.
 const char* const kGoneWithin = "wait_row_clear mp_lobby 2 2000\n";
-
-// From the start screen to the network menu (the multiplayer screen's row 2).
-const std::string kToNetworkMenu = std::string(kToMultiplayerMenu) + "click_row multiplayer 2\nframes 6\n";
 
 // The two programs run their scripts side by side with their environments and switches; the
 // shots are kept under the test's name.
@@ -155,22 +116,6 @@ protected:
 };
 class LanGame : public LanPlay {};
 class LanGameEnd : public LanPlay {};
-
-// The host's way to its lobby: "Host a Game", the settings rows stepped as `steps` says, a shot
-// of the settings, then "Create Game"; "hosted.png" once its lobby is open.
-std::string HostToLobby(const NetworkMachine& host, const std::string& steps = "")
-{
-  return kToNetworkMenu + "click_row mp_lan 1\nframes 6\n" + steps + host.Shot("host.png") + "click_row mp_host 5\n" + kLobbyOpen +
-         host.Shot("hosted.png");
-}
-
-// The client's way to the host's lobby: "Find Games" once the host's lobby is open, then the
-// first game found; "lobby.png" once the lobby seats both.
-std::string ClientToLobby(const NetworkMachine& client, const NetworkMachine& host)
-{
-  return kToNetworkMenu + host.WaitForShot("hosted.png") + "click_row mp_lan 2\n" + kGameFound + client.Shot("search.png") +
-         "click_row mp_search 1\n" + kSecondSeatTaken + client.Shot("lobby.png");
-}
 
 // The ink of the name on the lobby's seat line `n` (the line's left part, clear of the pointer,
 // up to canvas x `right`), one flag a canvas pixel: 34 pixels about the middle of a line

@@ -511,15 +511,36 @@ TEST_F(FrontEndScripts, EveryStepPressedRestartsTheTurnClock)
   }
 }
 
-// A player whose network turn clock ran out twice in a row is told that the game goes on
-// without them.
-TEST_F(FrontEndScripts, APlayerTakenOutForRunningOutOfTimeIsTold)
+// A player whose network turn clock ran out twice in a row is told whether the game goes on
+// without them or ends with their seat; a player leaving an undecided network game is asked
+// with what the leave does to it.
+TEST_F(FrontEndScripts, APlayerTakenOutOrLeavingIsToldWhatFollows)
 {
+  struct Case {
+    const char* call;
+    const char* screen;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"player_too_slow_kick(1)", "fe_dialog", "HUD_TOO_SLOW_KICKED"},
+      {"player_too_slow_kick(0)", "fe_dialog", "HUD_TOO_SLOW_KICKED_GAME_ENDS"},
+      {"quit_game_early(true)", "fe_question", "HUD_QUIT_EARLY_QUESTION"},
+      {"quit_game_early(false)", "fe_question", "HUD_QUIT_EARLY_ENDS_QUESTION"},
+      {"quit_game_early_host(true)", "fe_question", "HUD_QUIT_EARLY_HOST_QUESTION"},
+      {"quit_game_early_host(false)", "fe_question", "HUD_QUIT_EARLY_ENDS_QUESTION"},
+  };
   XK::CLube* main = BootHud();
-  ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end player_too_slow_kick()"), "");
-  EXPECT_EQ(RunIn(main, "assert(count(opened, 'fe_dialog') == 1, 'no message') "
-                        "assert(Dialog.text == 'HUD_TOO_SLOW_KICKED', Dialog.text)"),
+  ASSERT_EQ(RunIn(main, "ui.get_localised_string = function(_, key) return key end "
+                        "local game = fe_game fe_game = function(row, ...) "
+                        "if row == 'is_network_game' then return true end return game(row, ...) end"),
             "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    ASSERT_EQ(RunIn(main, std::string("opened = {} ") + c.call), "");
+    EXPECT_EQ(RunIn(main, std::string("assert(count(opened, '") + c.screen + "') == 1, 'not opened') assert(Dialog.text == '" +
+                              c.text + "', Dialog.text)"),
+              "");
+  }
 }
 
 // The turn panel and the hint line name the same step: the capital's placement, the star trade

@@ -397,6 +397,26 @@ TEST_F(GameRows, MapFeaturesAndTheOpeningSweep)
 
 namespace {
 
+// The players' list marks a seat whose player left (1) or lost the connection (2), the computer
+// playing it on, and one removed for running out of time twice (3); a seat still played from
+// its machine, and an id outside the list, read 0.
+TEST_F(GameRows, TheSeatStateSaysWhatBecameOfAPlayer)
+{
+  StartSeededGame();
+  CInGamePlayer& other = *game->GetPlayers()[1];
+  CSessionPlayer& seat = *other.GetSessionPlayer();
+  const std::string rows = "dialog_sys:get_player_seat_state_by_id(1), dialog_sys:get_player_seat_state_by_id(2), "
+                           "dialog_sys:get_player_seat_state_by_id(9)";
+  EXPECT_EQ(Eval(rows), "0 0 0");
+  seat.type = PLAYERTYPE_REMOTE_AI;
+  other.SetPassive(true);
+  EXPECT_EQ(Eval(rows), "0 1 0");
+  seat.disconnected = true;
+  EXPECT_EQ(Eval(rows), "0 2 0");
+  Human().SetFinished();
+  EXPECT_EQ(Eval(rows), "3 2 0");
+}
+
 TEST_F(GameRows, PlayerRowsOfCapitalsRewardsAndTheWinner)
 {
   StartSeededGame();

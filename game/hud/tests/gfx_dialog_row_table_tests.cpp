@@ -94,7 +94,7 @@ const std::vector<RowGroup>& RowGroups()
        {"get_commander_anim", "get_player_turn_order_position_by_index", "get_player_rank_order_position_by_index",
         "get_player_win_order_by_index", "get_capital_placed_by_id", "get_capital_name_by_id", "get_player_name_by_id",
         "get_player_faction_by_id", "get_num_player_troops_by_id", "get_num_player_reinforcements_by_id",
-        "get_num_player_stars_by_id", "get_guaranteed_card_by_faction", "get_is_player_disconnected",
+        "get_num_player_stars_by_id", "get_guaranteed_card_by_faction", "get_is_player_disconnected", "get_player_seat_state_by_id",
         "get_attacking_dice_sorted", "get_defending_dice_sorted", "get_num_of_cards", "get_card_name", "get_card_type",
         "does_player_own_country", "get_owner_of_country_by_card_id", "ingame_isLocalHuman", "ingame_isHuman",
         "ingame_isPTT", "ingame_isPTTPressed", "get_bordering_hostile_country_troop_num",

@@ -313,6 +313,15 @@ TEST(NetworkGame, TheOwnersMessagesAreTakenAndRelayed) {
     EXPECT_EQ(s[i].seats[2]->faction, 0);
     EXPECT_EQ(s[i].seats[0]->faction, 2);
     EXPECT_TRUE(s[i].seats[1]->inGamePlayer->IsTooSlow());
+    // Every other machine is told who is out, once; two players play on.
+    EXPECT_EQ(s[i].host.messages, i == 1 ? std::vector<std::string>{} : std::vector<std::string>{"NET_PLAYER_TOO_SLOW Seat 2"});
+  }
+  // Machine 2's seat too: one player is left, and the game ends with the seat.
+  Forge(s, 2, -1, NETMSG_TOO_SLOW, {0, 0, 0, 2});
+  s.Settle();
+  for (size_t i : {0u, 1u}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s[i].host.messages.back(), "NET_PLAYER_TOO_SLOW_GAME_ENDS Seat 3");
   }
 }
 
@@ -1085,19 +1094,22 @@ TEST(NetworkGame, EveryMachineSeatsEachHumanWithItsOwnRating) {
 
 // A human's machine leaves a running game: every other machine reads who left, by name, whether
 // a client left (the host hands its seat to the computer), or the host (its session closes, or,
-// when the game may migrate, the migration dialog names it).
+// when the game may migrate, the migration dialog names it). A client that falls silent is told
+// as a lost connection on every machine alike.
 TEST(NetworkGame, EveryMachineReadsWhichRemoteHumanLeft) {
   struct Case {
     const char* name;
     size_t leaving;
     bool migration;
+    bool silent;                        // the machine falls silent instead of leaving
     std::vector<std::string> messages;  // on each machine that stays
     std::vector<std::string> dialog;    // the migration dialog's text
   };
   const std::vector<Case> cases = {
-      {"a client", 2, true, {"NET_PLAYER_LEFT Seat 3"}, {}},
-      {"the host, the game over", 0, false, {"NET_PLAYER_LEFT Seat 1"}, {}},
-      {"the host of a game that migrates", 0, true, {"NET_PLAYER_LEFT Seat 1"}, {"NET_PLAYER_LEFT"}},
+      {"a client", 2, true, false, {"NET_PLAYER_LEFT Seat 3"}, {}},
+      {"a client fallen silent", 2, true, true, {"NET_PLAYER_DISCONNECTED Seat 3"}, {}},
+      {"the host, the game over", 0, false, false, {"NET_PLAYER_LEFT Seat 1"}, {}},
+      {"the host of a game that migrates", 0, true, false, {"NET_PLAYER_LEFT Seat 1"}, {"NET_PLAYER_LEFT"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1106,8 +1118,12 @@ TEST(NetworkGame, EveryMachineReadsWhichRemoteHumanLeft) {
     if (::testing::Test::HasFatalFailure()) return;
     if (!c.migration)
       for (auto& m : s.machines) m->network->ClearHostMigrationOptions();
-    ASSERT_EQ(xk_DD_LeaveSession(s[c.leaving].ctx.get()), 0);
-    s.Pump(500);
+    if (c.silent) {
+      s.Pump(CNetworkGame::LostMemberSilenceMs() + 2000, &s[c.leaving]);
+    } else {
+      ASSERT_EQ(xk_DD_LeaveSession(s[c.leaving].ctx.get()), 0);
+      s.Pump(500);
+    }
     for (size_t i = 0; i < SeatedSession::kCount; ++i) {
       if (i == c.leaving) continue;
       SCOPED_TRACE(i);

@@ -1,8 +1,10 @@
-// The local human's online turn clock: it acts for a player who lets the minute run out, and
-// stands still while the game holds the player's attention (a message, a special zoom).
+// The local human's online turn clock: it acts for a player who lets the minute run out, stands
+// still while the game holds the player (a special zoom, a migration) and, for a bounded time,
+// while a message waits to be read.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/players/local_human_player.h"
@@ -13,17 +15,44 @@
 
 namespace {
 
+// A message box that stays open until the clock closes it; the menu functions called.
 class CMessageMenus : public IMenuService {
 public:
   bool IsMessageShown() const override { return shown; }
+  void CloseMessages() override
+  {
+    shown = false;
+    ++closed;
+  }
+  void CallLua(const char* function, bool hasArgument, int argument) override
+  {
+    called.push_back(std::string(function) + (hasArgument ? " " + std::to_string(argument) : ""));
+  }
   bool shown = false;
+  int closed = 0;
+  std::vector<std::string> called;
+};
+
+// A host whose game goes on without its players, or ends with them.
+class CPlayingOnNetwork : public TestGame::CNetworkStandIn {
+public:
+  CPlayingOnNetwork() : CNetworkStandIn(true) {}
+  bool PlaysOnWithoutThisMachine() const override { return playsOn; }
+  void SendTooSlow(int player) override { tooSlow.push_back(player); }
+  bool playsOn = true;
+  std::vector<int> tooSlow;
 };
 
 // A network game's host with a local human (seat 0) and a remote human, seat 0 to play.
 class LocalHumanClock : public ::testing::Test {
 protected:
-  LocalHumanClock()
+  LocalHumanClock() { NewGame(); }
+
+  // A new game, seat 0 to play.
+  void NewGame()
   {
+    m_game.reset();
+    m_seats.clear();
     m_session.gameType = GAMETYPE_WORLD_CONQUEST;
     CGameServices services;
     services.application = &m_app;
@@ -52,23 +81,24 @@ protected:
   }
 
   CLocalHumanPlayer& Human() { return static_cast<CLocalHumanPlayer&>(*m_game->GetPlayers()[0]); }
-  // A minute and a millisecond of frames, a tenth of a second each.
-  void LetTheMinuteRunOut()
+  // `ms` milliseconds of frames, a tenth of a second each, then one of a millisecond.
+  void Play(int ms)
   {
-    for (int frame = 0; frame < 601; ++frame) {
+    for (int frame = 0; frame < ms / 100; ++frame) {
       m_app.AdvanceClock(0.1f);
       Human().Update();
     }
     m_app.AdvanceClock(0.001f);
     Human().Update();
   }
+  void LetTheMinuteRunOut() { Play(CLocalHumanPlayer::kTurnLimitMs); }
 
   CGameSession m_session;
   CLocalGameApplication m_app;
   CMessageMenus m_menus;
   IGameSound m_sound;
   IBoardView m_view;
-  TestGame::CNetworkStandIn m_network{true};
+  CPlayingOnNetwork m_network;
   CPlayerFactory m_factory;
   std::vector<std::unique_ptr<CSessionPlayer>> m_seats;
   std::unique_ptr<CGameRevised> m_game;
@@ -87,22 +117,61 @@ TEST_F(LocalHumanClock, AMinuteAtTheTurnsStartMovesTheTurnOn)
   EXPECT_NE(Human().GetTurnState(), TURNSTATE_START_TURN);
 }
 
-// While a message waits to be read, or a special zoom flies the camera, the minute does not run.
-TEST_F(LocalHumanClock, TheClockStandsStillWhileTheGameHoldsThePlayer)
+// A special zoom flies the camera through the player's turn: the minute does not run, however
+// long it takes.
+TEST_F(LocalHumanClock, ASpecialZoomHoldsTheClock)
 {
-  struct Row {
-    const char* name;
-    bool message;
-    int state;
-  };
-  for (const Row& row : {Row{"a message", true, TURNSTATE_ATTACK}, Row{"a special zoom", false, TURNSTATE_SPECIAL_ZOOM}}) {
-    SCOPED_TRACE(row.name);
-    m_menus.shown = row.message;
-    Human().SetTurnState(row.state);
-    Human().StampActionTime();
-    LetTheMinuteRunOut();
+  Human().SetTurnState(TURNSTATE_SPECIAL_ZOOM);
+  Human().StampActionTime();
+  Play(3 * CLocalHumanPlayer::kTurnLimitMs);
+  EXPECT_FALSE(Human().HasTimedOutThisTurn());
+  EXPECT_EQ(Human().GetTurnTimeLeft(), CLocalHumanPlayer::kTurnLimitMs);
+}
+
+// A message left open at the player's turn holds the clock for the hold's limit only: the turn
+// then times out a minute later as any other, the time-out closes the message, and the clock
+// acts for the player. The next turn's message holds the clock again.
+TEST_F(LocalHumanClock, AMessageLeftOpenHoldsTheClockForABoundedTime)
+{
+  for (int turn = 1; turn <= 2; ++turn) {
+    SCOPED_TRACE(turn);
+    // A step in which the clock only counts the time-out: the turn stays the player's.
+    Human().StartTurn(0, false);
+    Human().SetTurnState(TURNSTATE_CHOOSE_REWARD_FINISH);
+    m_menus.shown = true;
+    Play(CLocalHumanPlayer::kMessageHoldMs);
+    EXPECT_FALSE(Human().HasTimedOutThisTurn()) << "the message's hold was cut short";
+    Play(CLocalHumanPlayer::kTurnLimitMs - 200);
     EXPECT_FALSE(Human().HasTimedOutThisTurn());
-    EXPECT_EQ(Human().GetTurnTimeLeft(), CLocalHumanPlayer::kTurnLimitMs);
+    Play(300);
+    EXPECT_TRUE(Human().HasTimedOutThisTurn()) << "the message held the turn for ever";
+    EXPECT_FALSE(m_menus.shown) << "the time-out left the message open";
+    EXPECT_EQ(m_menus.closed, turn);
+    EXPECT_EQ(Human().GetTimeOuts(), turn);
+    Human().EndTurn();
+  }
+}
+
+// The second time-out in a row removes the player, once: the others are told and the player
+// learns whether the game goes on without it (1) or ends with it (0).
+TEST_F(LocalHumanClock, TheSecondTimeOutRemovesThePlayerAndSaysWhatFollows)
+{
+  for (const bool playsOn : {true, false}) {
+    SCOPED_TRACE(playsOn);
+    m_network.playsOn = playsOn;
+    m_network.tooSlow.clear();
+    m_menus.called.clear();
+    for (int turn = 0; turn < 2; ++turn) {
+      Human().StartTurn(0, false);
+      Human().SetTurnState(TURNSTATE_CHOOSE_REWARD_FINISH);
+      LetTheMinuteRunOut();
+      Human().EndTurn();
+    }
+    LetTheMinuteRunOut();
+    EXPECT_TRUE(Human().IsTooSlow());
+    EXPECT_EQ(m_network.tooSlow, std::vector<int>{Human().GetNetworkId()});
+    EXPECT_EQ(m_menus.called, std::vector<std::string>{playsOn ? "player_too_slow_kick 1" : "player_too_slow_kick 0"});
+    NewGame();
   }
 }
 

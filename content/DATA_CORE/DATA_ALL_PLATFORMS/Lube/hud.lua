@@ -792,13 +792,23 @@ fe_screen("hud", {
 
 -- Players' list ---------------------------------------------------------------------------
 
+-- What became of a seat no longer played from its machine (get_player_seat_state_by_id).
+local SEAT_STATES = { "HUD_SEAT_LEFT", "HUD_SEAT_DISCONNECTED", "HUD_SEAT_TOO_SLOW" }
+
+-- A seat's name, with what became of it when its player left or was removed.
+local function seat_label(id)
+    local name = ask("get_player_name_by_id", "", id)
+    local state = SEAT_STATES[ask("get_player_seat_state_by_id", 0, id)]
+    return state and tostring(name) .. " (" .. tostring(tr(state)) .. ")" or name
+end
+
 -- A line for each player of the game: the seats the game does not have are left out.
 local function player_line(id)
     local present = function() return id <= ask("get_num_players", 0) end
     return {
         info = true,
         shown = present,
-        label = function() return present() and ask("get_player_name_by_id", "", id) or "" end,
+        label = function() return present() and seat_label(id) or "" end,
         swatch = function() return present() and colour_of(id) or FE.PANEL end,
         value = function()
             if not present() then
@@ -822,7 +832,8 @@ fe_screen("hud_players", {
     key = "HUD_PLAYERS",
     on_input = dialog_input,
     on_update = move_play_on,
-    panel = { x = 390, y = 120, w = 500, h = 56 + (MAX_PLAYERS + 1) * 40 + 10 },
+    -- Wide enough for a seat marked as left or lost beside its countries and troops.
+    panel = { x = 290, y = 120, w = 700, h = 56 + (MAX_PLAYERS + 1) * 40 + 10 },
     row_h = HUD_ROW_H,
     font = "small",
     live = true,
@@ -1438,15 +1449,20 @@ local function ask_to_quit(key)
     fe_question(tr(key), function() fe_game("abandon_game") end)
 end
 
--- Called by the game when its one local player leaves a game still undecided: in a network game
--- the computer plays that player's countries on for the others.
-function quit_game_early()
-    ask_to_quit(fe_game("is_network_game") == true and "HUD_QUIT_EARLY_QUESTION" or quit_question())
+-- Called by the game when its one local player leaves a game still undecided, with whether the
+-- game goes on without the player: in a network game the computer then plays the player's
+-- countries on for the others; with no one else to play on, the leave ends the game.
+function quit_game_early(plays_on)
+    if fe_game("is_network_game") ~= true then
+        ask_to_quit(quit_question())
+    else
+        ask_to_quit(plays_on and "HUD_QUIT_EARLY_QUESTION" or "HUD_QUIT_EARLY_ENDS_QUESTION")
+    end
 end
 
 -- The same on the network game's host: a new host carries the game on where one can.
-function quit_game_early_host()
-    ask_to_quit("HUD_QUIT_EARLY_HOST_QUESTION")
+function quit_game_early_host(plays_on)
+    ask_to_quit(plays_on and "HUD_QUIT_EARLY_HOST_QUESTION" or "HUD_QUIT_EARLY_ENDS_QUESTION")
 end
 
 -- Called by the application, once a pass, when an invitation is accepted during a game: the
@@ -1577,9 +1593,10 @@ function unpause()
 end
 
 -- Called by the game when the local player's network turn clock ran out a second turn in a row:
--- the seat is out of the game and the others play on, so the player is told why.
-function player_too_slow_kick()
-    fe_message(tr("HUD_TOO_SLOW_KICKED"))
+-- the seat is out of the game, and the player is told why and whether the others play on (1) or
+-- the game ends with the seat (0).
+function player_too_slow_kick(plays_on)
+    fe_message(tr(plays_on == 1 and "HUD_TOO_SLOW_KICKED" or "HUD_TOO_SLOW_KICKED_GAME_ENDS"))
 end
 
 function player_defeated(id)
