@@ -435,6 +435,14 @@ void CBoard::ThawCountriesFrozenBy(int player)
   });
 }
 
+void CBoard::WakeCryptsOf(int player)
+{
+  ForEachCountry([&](CCountry& country) {
+    if (country.HasCrypt() && country.GetOwner() == player)
+      country.SetCryptAwake(true);
+  });
+}
+
 void CBoard::UpdateDamLink()
 {
   CCountry* first = nullptr;

@@ -142,6 +142,8 @@ public:
   void CloseCountryLinks(const CCountryRef& ref);
   void UnfreezeCountry(const CCountryRef& ref);
   void ThawCountriesFrozenBy(int player);
+  // The crypts the player holds wake (at its freeze) and stay awake until the game ends.
+  void WakeCryptsOf(int player);
   // The dam link is open while one player, or nobody, holds both dam countries.
   void UpdateDamLink();
   // Leaves 1 troop in every flood plain (EruptLavaPlains: lava plain) holding more.
