@@ -376,6 +376,11 @@ void CBoard::ClearCountryCounters()
   ForEachCountry([](CCountry& country) { country.ResetRepelCount(); });
 }
 
+void CBoard::ClearPreviewTroops()
+{
+  ForEachCountry([](CCountry& country) { country.SetTemporaryTroops(0); });
+}
+
 void CBoard::ClearCountryMarks()
 {
   ForEachCountry([](CCountry& country) { country.ClearMarks(); });

@@ -136,6 +136,8 @@ public:
   void SaveTroopsAtTurnStart();
   void ClearCountryCounters();
   void ClearCountryMarks();
+  // Every country's preview troops (a move's, shown before it is made) back to 0.
+  void ClearPreviewTroops();
   void UpdateHostileNeighbourCounts();
   void FreezeCountry(const CCountryRef& ref, int player);
   // Closes (opens) every link of the country in both directions.

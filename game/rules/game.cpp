@@ -120,6 +120,9 @@ void CGame::EndGame(int endType, int) {
     }
     m_services.boardView->ZoomOut();
   }
+  // A move the end cut short (the troops of a last conquest still to move in) shows no preview:
+  // its countries' numbers are what they hold.
+  m_board.ClearPreviewTroops();
   m_gameState = GAMESTATE_ENDED;
 }
 
