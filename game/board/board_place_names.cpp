@@ -14,6 +14,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/lump.h"
 #include "game/state/app_state.h"
+#include "game/state/front_end.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_local.h"
 #include "game/board/gfx_board_pc.h"
@@ -118,10 +119,13 @@ void CGFX_Board_PC::DrawPlaceNames(const XK::xkM44& worldToClip)
 
   // The selected country, while the pointer rests on it in a local player's turn, named with
   // its continent just under its troop label. (A selection the turn made by itself is not
-  // named: the plate would cover its neighbours' labels for nothing.)
+  // named: the plate would cover its neighbours' labels for nothing. Nor is it named while a
+  // game dialog stands over the board: the plate, drawn under the HUD, would peek out from
+  // under the dialog.)
   const CInGamePlayer* player = CurrentPlayer();
   CGFX_CountryRecord* record = GetCountryRecord(selectedContinent, selectedCountry);
-  if (!record || !player || !player->IsLocalHuman() || !pointerMode || pointerOverHud ||
+  IFrontEnd* menus = app ? app->GetFrontEnd() : nullptr;
+  if (!record || !player || !player->IsLocalHuman() || !pointerMode || pointerOverHud || (menus && menus->GetHudDialogCount() > 0) ||
       record->continentIndex >= board->GetNumContinents() ||
       record->countryIndex >= board->GetContinent(record->continentIndex).GetNumCountries() ||
       PickRecord(pointerPosition) != record)

@@ -776,9 +776,8 @@ public:
   void RemoveFrozenLook(const CCountryRef& country);
   // The current player's crypts wake (their awakening glows on them, and stays), with its sound.
   void ShowCryptHorror();
-  // The awakening glows on every crypt of the player, silently: a resumed game's crypts look as
-  // the crypt holder's last freeze left them.
-  void WakeCryptsOf(int player);
+  // The awakening glows, silently, on every crypt model of the countries the test picks.
+  void WakeCryptsWhere(const std::function<bool(const CCountry&)>& wakes);
   // The new owner's faction explosion on a conquered country, with one of its sounds.
   void ShowConquestExplosion(const CCountryRef& country);
   // One of the six death sounds (a conquest's explosion, a battle's losses), never the one

@@ -104,11 +104,12 @@ void CGFX_Board::ShowCryptHorror()
   const CInGamePlayer* player = CurrentPlayer();
   if (!player || !GetRulesBoard())
     return;
-  WakeCryptsOf(player->GetIndex());
+  const int holder = player->GetIndex();
+  WakeCryptsWhere([holder](const CCountry& country) { return country.GetOwner() == holder; });
   PlayEffect(kEffectCryptHorror);
 }
 
-void CGFX_Board::WakeCryptsOf(int player)
+void CGFX_Board::WakeCryptsWhere(const std::function<bool(const CCountry&)>& wakes)
 {
   const CBoard* rules = GetRulesBoard();
   if (!rules)
@@ -117,7 +118,7 @@ void CGFX_Board::WakeCryptsOf(int player)
     for (CGFX_CountryRecord& record : continent.countries) {
       const CCountryRef ref{record.continentIndex, record.countryIndex};
       const CCountry* country = rules->IsOnBoard(ref) ? &rules->GetCountryByRef(ref) : nullptr;
-      if (!record.lump || !country || !country->HasCrypt() || country->GetOwner() != player)
+      if (!record.lump || !country || !country->HasCrypt() || !wakes(*country))
         continue;
       XK::Lump* targets[3] = {wrapAround ? BoardFindChild(record.lump, kLeftCopyName) : nullptr, record.lump,
                               wrapAround ? BoardFindChild(record.lump, kRightCopyName) : nullptr};

@@ -14,8 +14,6 @@
 #include "game/board/board_feature_markers.h"
 #include "game/board/gfx_board_local.h"
 #include "game/rules/board.h"
-#include "game/rules/game.h"
-#include "game/rules/in_game_player.h"
 
 namespace {
 
@@ -109,12 +107,9 @@ void CGFX_Board::LoadFeatureModels()
   featuresPlaced = featuresPlaced || placeFeatures;
   if (boardReady && featureMarkers)
     featureMarkers->Rebuild();
-  // The crypts of a player holding all of them have woken (at that player's freeze) and glow
-  // until the game ends; the awakening hangs hidden on freshly placed models.
-  if (const CGame* game = CurrentGame(); game && rules)
-    for (const CInGamePlayer* player : game->GetPlayers())
-      if (player && rules->CountPlayerCrypts(player->GetIndex()) > 2)
-        WakeCryptsOf(player->GetIndex());
+  // The crypts woken at a freeze glow until the game ends, whoever holds them now; the awakening
+  // hangs hidden on freshly placed models.
+  WakeCryptsWhere([](const CCountry& country) { return country.IsCryptAwake(); });
   UpdateTroopCounters(true);
 }
 

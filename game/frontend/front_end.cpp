@@ -565,6 +565,10 @@ void CFrontEnd::ShowReturnMenu()
     CallScript(m_main.get(), "on_start");
   LoadBackgroundScene();
   m_scene->Load();
+  // The map comes back with the scene, turned to the first board as the main menu turns it,
+  // whichever screen the return opens (a lost mission's opens the campaign without the main menu).
+  ShowFrontEndMap();
+  SetFrontEndMapIndex(0);
   const int code = m_application->GetReturnScreen();
   switch (code) {
   case 2:

@@ -376,6 +376,11 @@ void CBoard::ClearCountryCounters()
   ForEachCountry([](CCountry& country) { country.ResetRepelCount(); });
 }
 
+void CBoard::ClearPreviewTroops()
+{
+  ForEachCountry([](CCountry& country) { country.SetTemporaryTroops(0); });
+}
+
 void CBoard::ClearCountryMarks()
 {
   ForEachCountry([](CCountry& country) { country.ClearMarks(); });
@@ -432,6 +437,14 @@ void CBoard::ThawCountriesFrozenBy(int player)
     UnfreezeCountry(country.GetRef());
     if (m_owner)
       m_owner->OnCountryThawed(country.GetRef());
+  });
+}
+
+void CBoard::WakeCryptsOf(int player)
+{
+  ForEachCountry([&](CCountry& country) {
+    if (country.HasCrypt() && country.GetOwner() == player)
+      country.SetCryptAwake(true);
   });
 }
 

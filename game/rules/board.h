@@ -136,12 +136,16 @@ public:
   void SaveTroopsAtTurnStart();
   void ClearCountryCounters();
   void ClearCountryMarks();
+  // Every country's preview troops (a move's, shown before it is made) back to 0.
+  void ClearPreviewTroops();
   void UpdateHostileNeighbourCounts();
   void FreezeCountry(const CCountryRef& ref, int player);
   // Closes (opens) every link of the country in both directions.
   void CloseCountryLinks(const CCountryRef& ref);
   void UnfreezeCountry(const CCountryRef& ref);
   void ThawCountriesFrozenBy(int player);
+  // The crypts the player holds wake (at its freeze) and stay awake until the game ends.
+  void WakeCryptsOf(int player);
   // The dam link is open while one player, or nobody, holds both dam countries.
   void UpdateDamLink();
   // Leaves 1 troop in every flood plain (EruptLavaPlains: lava plain) holding more.

@@ -175,6 +175,7 @@ void CCountry::CopyFrom(const CCountry& source)
   m_oreTally = source.m_oreTally;
   m_previousOreTally = source.m_previousOreTally;
   m_frozen = source.m_frozen;
+  m_cryptAwake = source.m_cryptAwake;
   m_borderDistance = source.m_borderDistance;
 }
 

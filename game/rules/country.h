@@ -93,6 +93,8 @@ public:
   bool IsLavaPlain() const { return HasFeature(EMapFeature::LavaPlain); }
   bool HasTemple() const { return HasFireTemple() || HasEarthTemple() || HasWaterTemple(); }
   bool IsFrozen() const { return m_frozen; }
+  // A crypt woken at a player's freeze stays awake, whoever holds it later, until the game ends.
+  bool IsCryptAwake() const { return m_cryptAwake; }
 
   void SetOwner(int player) { m_owner = player; }
   // Owner := player, troops := count; a count of 0 or less empties the country (owner -1).
@@ -116,6 +118,7 @@ public:
   // board's job (CBoard::PlaceCapitalAt), which can reach the players.
   void PlaceCapital(int player);
   void SetFrozen(bool frozen, int player);
+  void SetCryptAwake(bool awake) { m_cryptAwake = awake; }
   void AddMineralTally(int count);
   void AddOreTally(int count);
   void SaveTroopsAtTurnStart() { m_troopsAtTurnStart = m_troops; }
@@ -192,6 +195,7 @@ private:
   int m_previousOreTally = 0;
   int m_frozenBy = -1;
   bool m_frozen = false;
+  bool m_cryptAwake = false;
   int m_hostileNeighbours = 0;
   float m_aiScore = 0.0f;
   int m_pathCost = 0;

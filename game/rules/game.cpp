@@ -70,7 +70,7 @@ CInGamePlayer* CGame::AddLocalAIPlayer(CSessionPlayer* session) {
 CInGamePlayer* CGame::AddRemoteAIPlayer(CSessionPlayer* session) { return Added(*this, nullptr, session); }
 
 bool CGame::StartGame(CInGamePlayer* firstPlayer, bool, bool restoring) {
-  m_startTime = m_gameTime;
+  m_startMs = App().GetMilliseconds();
   m_endTime = 0.0f;
   if (!restoring) m_firstTurnPending = true;
   if (firstPlayer && !m_firstPlayer) m_firstPlayer = firstPlayer;
@@ -112,6 +112,7 @@ void CGame::EndGame(int endType, int) {
   if (m_endType != 0) return;
   m_endType = endType;
   m_endTime = m_gameTime;
+  m_endMs = App().GetMilliseconds();
   if (HasStarted()) {
     for (CInGamePlayer* p : m_players) {
       p->SetTurnState(TURNSTATE_NONE);
@@ -119,6 +120,9 @@ void CGame::EndGame(int endType, int) {
     }
     m_services.boardView->ZoomOut();
   }
+  // A move the end cut short (the troops of a last conquest still to move in) shows no preview:
+  // its countries' numbers are what they hold.
+  m_board.ClearPreviewTroops();
   m_gameState = GAMESTATE_ENDED;
 }
 
@@ -177,8 +181,9 @@ void CGame::AssignSeatNumbers() {
 
 float CGame::GetElapsedTime() const {
   if (!HasStarted()) return 0.0f;
-  if (IsFinished()) return m_endTime - m_startTime;
-  return m_gameTime - m_startTime;
+  const int32_t end = IsFinished() ? m_endMs : App().GetMilliseconds();
+  // Unsigned, so a clock that wraps between the two still gives the time between them.
+  return static_cast<float>(static_cast<uint32_t>(end) - static_cast<uint32_t>(m_startMs)) / 1000.0f;
 }
 
 float CGame::GetTurnDelayScale() const { return App().GetSpeedMultiplier(); }

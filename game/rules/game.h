@@ -203,6 +203,9 @@ public:
   int GetStandingPosition(const CInGamePlayer* player) const;
   int GetTurnOrderPosition(const CInGamePlayer* player) const;
   void AssignSeatNumbers();
+  // The seconds played, on the application's clock, which runs on through pauses, slow frames
+  // and the end screen: 0 before the game has started; from its start to its end once it has
+  // ended; to now while it runs.
   float GetElapsedTime() const;
   // The speed multiplier (0.2 while computer turns are skipped in a local game).
   float GetTurnDelayScale() const;
@@ -343,8 +346,10 @@ protected:
   CInGamePlayer* m_firstPlayer = nullptr;
   CInGamePlayer* m_lastAdded = nullptr;
   float m_gameTime = 0.0f;
-  float m_startTime = 0.0f;
   float m_endTime = 0.0f;
+  // The application's milliseconds at the game's start and end, for the time played.
+  int32_t m_startMs = 0;
+  int32_t m_endMs = 0;
   int m_pendingDefeat = -1;
   int m_boardId = -1;
   bool m_boardIdChanged = false;

@@ -157,6 +157,7 @@ void CGameRevised::AdvanceTurnState(CInGamePlayer* player) {
       }
       break;
     case TURNSTATE_SELECT_FREEZE_TERRITORY:
+      m_board.WakeCryptsOf(p);
       view.RaiseFreezeRequest();
       player->SetTurnState(TURNSTATE_FREEZE_TERRITORY);
       break;

@@ -31,7 +31,7 @@ bool WriteCountryBits(const CCountryBits* countries, int count, uint8_t* field)
     ok &= xk_BitStream_WriteValue(5, countries[i].owner & 31, stream.get(), true);
     ok &= xk_BitStream_WriteValue(1, countries[i].city ? 1 : 0, stream.get(), true);
     ok &= xk_BitStream_WriteValue(1, countries[i].capital ? 1 : 0, stream.get(), true);
-    ok &= xk_BitStream_WriteValue(1, 0, stream.get(), true);
+    ok &= xk_BitStream_WriteValue(1, countries[i].cryptAwake ? 1 : 0, stream.get(), true);
   }
   if (!ok)
     return false;
@@ -49,14 +49,15 @@ bool ReadCountryBits(const uint8_t* field, int count, CCountryBits* countries)
   if (!stream)
     return false;
   for (int i = 0; i < count; ++i) {
-    uint8_t owner = 0, city = 0, capital = 0, reserved = 0;
+    uint8_t owner = 0, city = 0, capital = 0, awake = 0;
     xk_BitStream_ReadBits(stream.get(), &owner, 5);
     xk_BitStream_ReadBits(stream.get(), &city, 1);
     xk_BitStream_ReadBits(stream.get(), &capital, 1);
-    xk_BitStream_ReadBits(stream.get(), &reserved, 1);
+    xk_BitStream_ReadBits(stream.get(), &awake, 1);
     countries[i].owner = static_cast<uint8_t>(owner >> 3);
     countries[i].city = (city >> 7) != 0;
     countries[i].capital = (capital >> 7) != 0;
+    countries[i].cryptAwake = (awake >> 7) != 0;
   }
   return !stream->overrun;
 }

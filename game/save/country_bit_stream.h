@@ -1,7 +1,8 @@
 #pragma once
 // The saved-game record's country bit stream: 8 bits a country in board order, written most
 // significant bit first through the engine's bit buffer: owner (5 bits, 31 for none), city,
-// capital, and a reserved bit that is always 0. The stream covers exactly its 80-byte field:
+// capital, and whether the country's crypt has woken (0 in records written before it was kept,
+// when the bit was reserved). The stream covers exactly its 80-byte field:
 // it is sized to the countries it holds, never past the field's end.
 // Any thread; no state.
 
@@ -12,6 +13,7 @@ struct CCountryBits {
   uint8_t owner = 31;
   bool city = false;
   bool capital = false;
+  bool cryptAwake = false;
 };
 
 inline constexpr size_t kCountryBitFieldBytes = 80;

@@ -30,6 +30,7 @@ enum : size_t {
   kOffAirfieldB = 840,
   kOffFrozen = 848,
   kOffFrozenBy = 856,
+  kOffCryptsKept = 857,
   kOffRulesVariant = 864,
   kOffTurnState = 868,
   kOffSavedAt = 872,
@@ -52,6 +53,7 @@ static_assert(kOffObjectiveIds == kOffCapitalOwner + kCountries);
 static_assert(kOffRewardIds == kOffObjectiveIds + kObjectives);
 static_assert(kOffCards == kOffRewardIds + kObjectives);
 static_assert(kOffAirfieldA == kOffCards + CSaveRecord::kMaxCards * 3 + 4);
+static_assert(kOffCryptsKept == kOffFrozenBy + 1 && kOffRulesVariant > kOffCryptsKept);
 static_assert(kOffSavedAt == kOffTurnState + 4 && kOffMarker == kOffSavedAt + 8);
 static_assert(kOffSetsTraded + 4 == CSaveRecord::kSize);
 
@@ -105,7 +107,7 @@ void EncodeSaveRecord(const CSaveRecord& rec, uint8_t* out)
   CCountryBits bits[kCountries];
   const int count = rec.numCountries <= kCountries ? rec.numCountries : static_cast<int>(kCountries);
   for (int c = 0; c < count; ++c)
-    bits[c] = {rec.owner[c], rec.city[c], rec.capital[c]};
+    bits[c] = {rec.owner[c], rec.city[c], rec.capital[c], rec.cryptAwake[c]};
   w.Skip(kCountryBitFieldBytes);
   WriteCountryBits(bits, count, out + kOffCountryBits);
   for (size_t c = 0; c < kCountries; ++c)
@@ -124,6 +126,7 @@ void EncodeSaveRecord(const CSaveRecord& rec, uint8_t* out)
   PutRef(w, rec.airfieldB);
   PutRef(w, rec.frozen);
   w.U8(rec.frozenBy);
+  w.U8(rec.cryptsKept);
   SkipTo(w, kOffRulesVariant);
   w.I32(rec.rulesVariant);
   w.I32(rec.turnState);
@@ -183,7 +186,8 @@ int DecodeSaveRecord(const uint8_t* bytes, size_t size, CSaveRecord* out)
   rec.airfieldB = GetRef(r);
   rec.frozen = GetRef(r);
   rec.frozenBy = static_cast<uint8_t>(r.U8());
-  r.Skip(kOffRulesVariant - kOffFrozenBy - 1);
+  rec.cryptsKept = static_cast<uint8_t>(r.U8());
+  r.Skip(kOffRulesVariant - kOffCryptsKept - 1);
   rec.rulesVariant = r.I32();
   rec.turnState = r.I32();
   const uint64_t savedLow = static_cast<uint32_t>(r.I32());
@@ -209,6 +213,7 @@ int DecodeSaveRecord(const uint8_t* bytes, size_t size, CSaveRecord* out)
     rec.owner[c] = bits[c].owner;
     rec.city[c] = bits[c].city;
     rec.capital[c] = bits[c].capital;
+    rec.cryptAwake[c] = bits[c].cryptAwake;
   }
   for (int c = rec.numCountries; c < static_cast<int>(kCountries); ++c)
     rec.owner[c] = CSaveRecord::kNoOwner;

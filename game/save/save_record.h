@@ -11,17 +11,19 @@
 //    22 private slots, 23 session players (both 0)   24 tutorial   25 option bits   26 zero (2)
 //    28 player data blocks (6 x 36)                 244 player types (6 x i32)
 //   268 troops (80 x u16)                           428 troop change this turn (80 x i8)
-//   508 country bit stream (80 bytes: owner 5, city 1, capital 1, reserved 1, MSB first)
+//   508 country bit stream (80 bytes: owner 5, city 1, capital 1, crypt awake 1, MSB first)
 //   588 capital owner (80)         668 objective ids (17)        685 reward ids (17)
 //   702 cards (42 x stars, holder, index)           828 zero (4)
 //   832 airfield A, 840 airfield B, 848 frozen country (continent, country: 2 x i32 each)
-//   856 frozen by (255 none)       857 zero (7)                  864 rules variant (i32)
+//   856 frozen by (255 none)       857 crypts kept (1)  858 zero (6)  864 rules variant (i32)
 //   868 resumable turn state (i32) 872 saved at (i64)            880 record marker (u16, 892)
 //   882 players  883 current player  884 objectives  885 countries  886 board ready  887 zero
 //   888 card sets traded (i32)
 //
 // "Saved at" is the time of the save in seconds since 1970 (UTC), which the load screen shows;
-// records written before it was kept hold 0 there, read as no time.
+// records written before it was kept hold 0 there, read as no time. "Crypts kept" is 1 in
+// records that keep each crypt's awakening in the country bit stream; records written before
+// hold 0 there and a 0 bit, and their load guesses the awakening (save_record_restore.h).
 //
 // Players are kept in list order (blocks, types, the current player's position). Owners,
 // capital owners, card holders and the freezing player are player indices: byte 0 of the
@@ -57,6 +59,7 @@ struct CSaveRecord {
   static constexpr int kRulesVariant = 2;
   static constexpr uint8_t kOptionAnimations = 1;
   static constexpr uint8_t kOptionRollAll = 2;
+  static constexpr uint8_t kCryptsKept = 1;
 
   int32_t setupType = 1;
   int32_t gameType = 0;
@@ -72,6 +75,7 @@ struct CSaveRecord {
   uint8_t owner[kMaxCountries] = {};  // player index, kNoOwner for none
   bool city[kMaxCountries] = {};
   bool capital[kMaxCountries] = {};
+  bool cryptAwake[kMaxCountries] = {};
   uint8_t capitalOwner[kMaxCountries] = {};
   uint8_t objectiveIds[kMaxObjectives] = {};
   uint8_t rewardIds[kMaxObjectives] = {};
@@ -80,6 +84,7 @@ struct CSaveRecord {
   CCountryRef airfieldB;
   CCountryRef frozen;
   uint8_t frozenBy = kNoPlayer;
+  uint8_t cryptsKept = kCryptsKept;
   int32_t rulesVariant = kRulesVariant;
   int32_t turnState = 0;
   int64_t savedAt = 0;  // seconds since 1970; 0: not known

@@ -34,6 +34,7 @@ void CaptureCountries(const CBoard& board, CSaveRecord* rec)
       rec->owner[index] = owner < 0 ? CSaveRecord::kNoOwner : static_cast<uint8_t>(owner);
       rec->city[index] = country.IsCity();
       rec->capital[index] = country.IsCapital();
+      rec->cryptAwake[index] = country.IsCryptAwake();
       const int capitalOwner = country.GetCapitalOwner();
       rec->capitalOwner[index] =
           country.IsCapital() && capitalOwner >= 0 && capitalOwner <= CSaveRecord::kMaxOwnerId ? static_cast<uint8_t>(capitalOwner)

@@ -158,7 +158,14 @@ void RestoreCountries(const CSaveRecord& rec, CBoard& board)
       country.SetCapitalOwner(rec.capitalOwner[i]);
       board.PlaceCapitalAt(ref.continent, ref.country, rec.capitalOwner[i]);
     }
+    country.SetCryptAwake(rec.cryptAwake[i] && country.HasCrypt());
   }
+  // A record written before the awakening was kept: the crypts of a player holding them all
+  // woke at its freeze, as such a record's load always showed them.
+  if (rec.cryptsKept != CSaveRecord::kCryptsKept)
+    for (int p = 0; p < rec.numPlayers; ++p)
+      if (const int index = rec.playerBlocks[p][0]; board.CountPlayerCrypts(index) > 2)
+        board.WakeCryptsOf(index);
 }
 
 // The players take their blocks first: the board names them by the indices the blocks hold.

@@ -7,6 +7,7 @@
 // by hand), battles not animated, the computer at full pace, in a 640 x 360 window (the software
 // rasteriser's frames cost by the pixel).
 #include "game/app/tests/program_run.h"
+#include "game/app/tests/profile_file.h"
 
 #include "game/profiles/save_game_store.h"
 
@@ -258,9 +259,7 @@ std::vector<uint8_t> SealedSaveFile(const std::vector<uint8_t>& record)
   std::vector<uint8_t> file(XK::CSaveGameStore::kSaveFileSize, 0);
   file[4] = 2;  // the slot mask: slot 1
   std::copy(record.begin(), record.end(), file.begin() + 8 + XK::CSaveGameStore::kRecordSize);
-  const uint32_t sum = xk_SaveGame_Checksum(file.data(), XK::CSaveGameStore::kImageSize);
-  for (size_t i = 0; i < 4; ++i)
-    file[XK::CSaveGameStore::kImageSize + i] = static_cast<uint8_t>(sum >> (8 * i));
+  SealSaveFile(&file);
   return file;
 }
 

@@ -410,7 +410,7 @@ TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
                         "NET_LOST_SESSION", "NET_PLAYER_LEFT", "NET_PLAYER_DISCONNECTED", "SAVE_GAME_CORRUPT",
                         "SAVE_GAME_FAILED", "FE_MISSION_LOCKED", "FE_MP_ONLINE_UNAVAILABLE", "FE_NO_SAVED_GAME",
                         "FE_PROFILE_CHOSEN", "FE_PROFILE_SAVE_FAILED", "FE_DISPLAY_SAVE_FAILED", "FE_SAVED_GAME_DAMAGED", "HUD_SAVE_NOT_NOW",
-                        "HUD_QUIT_RESUMED_QUESTION",
+                        "HUD_SAVE_HOT_SEAT", "HUD_SAVE_NETWORK", "HUD_QUIT_RESUMED_QUESTION",
                         "KEEP_SETTINGS_QUESTION"};
   std::vector<std::string> faults;
   for (const Language& language : kLanguages) {

@@ -389,7 +389,7 @@ TEST(GameRecord, TheEndOfAGameRecordsEachLocalHumanOnce)
   winner.data.factionUnitsDestroyed[4] = 20;
   winner.data.factionUnitsDestroyed[9] = 3;
   s.Start();
-  s.f.Game().AdvanceClock(7200.0f);  // two hours of play
+  s.app.AdvanceClock(7200.0f);  // two hours of play
   s.f.Game().SetWinner(&s.f.Player(0));
   s.f.Game().RecordGameResults(kExitGameWon);
   s.f.Game().RecordEndOfGameStatistics();
@@ -420,7 +420,7 @@ TEST(GameRecord, AGameSavedAndQuitRecordsItsPlayTimeOnly)
   CScene s(2);
   CRecordingProfile& p = s.Human(0);
   s.Start();
-  s.f.Game().AdvanceClock(1800.0f);
+  s.app.AdvanceClock(1800.0f);
   s.f.Game().EndGame(kExitSaveAndQuit);
   EXPECT_NEAR(p.data.timePlayed, 0.5f, 0.01f);
   EXPECT_EQ(p.data.mapsPlayed, 0u);

@@ -48,6 +48,7 @@ CSaveRecord SampleRecord()
   }
   rec.owner[5] = CSaveRecord::kNoOwner;
   rec.troops[5] = 0;
+  rec.cryptAwake[2] = true;
   rec.numObjectives = 17;
   for (int o = 0; o < 17; ++o) {
     rec.objectiveIds[o] = static_cast<uint8_t>(o + 1);
@@ -103,6 +104,7 @@ TEST(SaveRecord, FieldsSitAtTheirOffsetsLittleEndian)
       {"troop change of country 0", 428, 1, uint8_t(-40)},
       {"country 0 bits: owner 0, city", 508, 1, 0x04 | 0x02},
       {"country 5 bits: no owner", 513, 1, 31u << 3},
+      {"country 2 bits: owner 2, crypt awake", 510, 1, (2u << 3) | 0x01},
       {"capital owner of country 7", 595, 1, 3},
       {"capital owner of country 1", 589, 1, 31},
       {"objective 0 id", 668, 1, 1},
@@ -114,7 +116,8 @@ TEST(SaveRecord, FieldsSitAtTheirOffsetsLittleEndian)
       {"airfield B country", 844, 4, 4},
       {"frozen", 848, 4, 5},
       {"frozen by", 856, 1, 2},
-      {"zero after frozen by", 857, 4, 0},
+      {"crypts kept", 857, 1, 1},
+      {"zero after crypts kept", 858, 4, 0},
       {"rules variant", 864, 4, 2},
       {"turn state", 868, 4, 12},
       {"saved at, low word", 872, 4, 0x67E4D2C1},
@@ -179,7 +182,7 @@ TEST(CountryBitStream, EightyCountriesFillTheFieldAndNoMore)
 {
   CCountryBits countries[80];
   for (int c = 0; c < 80; ++c)
-    countries[c] = {static_cast<uint8_t>(c == 79 ? 30 : c % 31), c % 2 == 1, c % 5 == 0};
+    countries[c] = {static_cast<uint8_t>(c == 79 ? 30 : c % 31), c % 2 == 1, c % 5 == 0, c % 3 == 0};
   uint8_t field[81];
   field[80] = 0x5A;
   ASSERT_TRUE(WriteCountryBits(countries, 80, field));
@@ -192,6 +195,7 @@ TEST(CountryBitStream, EightyCountriesFillTheFieldAndNoMore)
     EXPECT_EQ(back[c].owner, countries[c].owner);
     EXPECT_EQ(back[c].city, countries[c].city);
     EXPECT_EQ(back[c].capital, countries[c].capital);
+    EXPECT_EQ(back[c].cryptAwake, countries[c].cryptAwake);
   }
   EXPECT_FALSE(WriteCountryBits(countries, 81, field));
   EXPECT_FALSE(ReadCountryBits(field, 81, back));

@@ -1356,8 +1356,15 @@ local FEATURE_TEXTS = {
     "HUD_FEATURE_17",
 }
 
+-- The volcano's news (dialog 9) follows both of its outcomes: the zoom's caption id says which.
+local VOLCANO_DIALOG, ZOOM_VOLCANO_QUIET = 9, 10
+
 local function feature_text()
-    local key = FEATURE_TEXTS[feature_dialog()]
+    local dialog = feature_dialog()
+    if dialog == VOLCANO_DIALOG and ask("get_zoom_text", 0) == ZOOM_VOLCANO_QUIET then
+        return tr("HUD_FEATURE_9_QUIET")
+    end
+    local key = FEATURE_TEXTS[dialog]
     return key and tr(key) or ""
 end
 
@@ -1404,9 +1411,12 @@ fe_screen("pause_menu", {
             -- explained rather than shown as a dim row.
             key = "HUD_SAVE_AND_QUIT",
             action = function()
+                -- Waiting for a moment between moves would not help a network or hot-seat game:
+                -- say only why.
                 if fe_game("is_network_game") == true then
-                    -- Waiting for a moment between moves would not help: say only why.
                     fe_message(tr("HUD_SAVE_NETWORK"))
+                elseif ask("get_num_local_human_players", 0) > 1 then
+                    fe_message(tr("HUD_SAVE_HOT_SEAT"))
                 elseif fe_game("can_save_game") ~= true then
                     fe_message(tr("HUD_SAVE_NOT_NOW"))
                 elseif fe_game("save_and_quit") ~= true then
