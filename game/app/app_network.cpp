@@ -5,6 +5,7 @@
 #include <lua5.1/lua.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "engine/foundation/log/log.h"
@@ -201,8 +202,14 @@ bool OnlineSessionsOffered() {
   return online && online->Matchmaking() && online->Networking();
 }
 
+struct CProgramNetwork;
+
+// The network game the application owns, for the hooks that are given no application: set and
+// cleared by the object itself. It owns nothing, so the process's exit handlers end nothing.
+std::atomic<CProgramNetwork*> g_programNetwork{nullptr};
+
 // Everything the program's network game holds, made and removed together.
-struct CProgramNetwork {
+struct CProgramNetwork final : CHaldenPart {
   explicit CProgramNetwork(CHalden& app) : app(app), host(app) {
     XK::NetContextDesc desc{};
     context = xk_DD_CreateContext(desc);
@@ -221,8 +228,10 @@ struct CProgramNetwork {
     app.SetExitNetwork(game.get());
     app.SetSessionNetwork(seats.get());
     app.SetGameNetwork(game.get());
+    g_programNetwork.store(this);
   }
-  ~CProgramNetwork() {
+  ~CProgramNetwork() override {
+    g_programNetwork.store(nullptr);
     app.SetGameNetwork(nullptr);
     app.SetSessionNetwork(nullptr);
     app.SetExitNetwork(nullptr);
@@ -309,30 +318,27 @@ struct CProgramNetwork {
   CAppVoiceChat voice;
 };
 
-std::unique_ptr<CProgramNetwork> g_programNetwork;
-
 }  // namespace
 
-XK::NetContext* xk_App_NetworkContext() { return g_programNetwork ? g_programNetwork->context : nullptr; }
+XK::NetContext* xk_App_NetworkContext() {
+  const CProgramNetwork* network = g_programNetwork.load();
+  return network ? network->context : nullptr;
+}
 
 CNetVoiceState* xk_App_VoiceState(int netPlayer) {
-  return g_programNetwork ? g_programNetwork->voice.StateOf(g_programNetwork->context, netPlayer) : nullptr;
+  CProgramNetwork* network = g_programNetwork.load();
+  return network ? network->voice.StateOf(network->context, netPlayer) : nullptr;
 }
 
 void xk_App_NetworkHooks(CHaldenHooks* hooks) {
-  hooks->createNetworkGame = [](CHalden& app) {
-    g_programNetwork = std::make_unique<CProgramNetwork>(app);
-  };
+  hooks->createNetworkGame = [](CHalden& app) -> std::unique_ptr<CHaldenPart> { return std::make_unique<CProgramNetwork>(app); };
   hooks->pumpOnline = [pump = hooks->pumpOnline] {
     if (pump) pump();
-    if (g_programNetwork) g_programNetwork->Update();
+    if (CProgramNetwork* network = g_programNetwork.load()) network->Update();
   };
   // The shared random sequence runs while a network session is on, as for an online one.
   hooks->isOnlineSessionAvailable = [online = hooks->isOnlineSessionAvailable] {
-    return (online && online()) || (g_programNetwork && g_programNetwork->game->IsSessionAvailable());
-  };
-  hooks->shutdownOnline = [shutdown = hooks->shutdownOnline] {
-    g_programNetwork.reset();
-    if (shutdown) shutdown();
+    const CProgramNetwork* network = g_programNetwork.load();
+    return (online && online()) || (network && network->game->IsSessionAvailable());
   };
 }

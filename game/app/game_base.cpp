@@ -77,14 +77,14 @@ void CGameBase::OnWindowClosing()
     return;
   }
   // A network game is left as the quit control leaves it, so that its leave is recorded and
-  // told; the closed window stays closed, so the exit is given a bounded time to finish once
-  // the session is gone (its record and profile save come after the session's leave).
+  // told. The closed window stays closed: the exit is given a bounded time from the first
+  // close, whatever holds it (the session's leave, the record and profile save after it); past
+  // it the loop ends and the shut-down leaves the session.
   const uint32_t now = m_platform->Milliseconds();
-  if (IsOnlineSessionAvailable()) {
+  if (!m_closeLeaving && IsOnlineSessionAvailable()) {
     m_closeDeadlineMs = now + kCloseGraceMs;
     m_closeLeaving = true;
     SetExitReason(kExitQuit);
-    return;
   }
   if (m_closeLeaving && m_exitReason.load() == kExitQuit && static_cast<int32_t>(m_closeDeadlineMs - now) > 0)
     return;

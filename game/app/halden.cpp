@@ -62,6 +62,7 @@ CHalden::~CHalden()
 {
   JoinWorkers();
   EndGame();
+  m_network.reset();
   if (m_sound) {
     m_sound->StopMusicThread();
     m_sound->ReleaseEffects();
@@ -133,6 +134,9 @@ void CHalden::Shutdown()
 {
   JoinWorkers();
   EndGame();
+  // The network game leaves its session (when the loop ended in one) while the menus and the
+  // sound its leave may reach are still there.
+  m_network.reset();
   m_mapList = CMapList();
   if (m_sound) {
     m_sound->StopMusicThread();

@@ -55,6 +55,14 @@ const char* xk_Language_Code(int language);
 class CSessionPlayer;
 class CSessionPlayerEntry;
 
+// A part of the program that a hook makes and the application owns, such as the network game:
+// it ends on the shut-down path (CHalden::Shutdown, else the application's end) while
+// everything it reaches still runs, never from the process's exit handlers.
+class CHaldenPart {
+public:
+  virtual ~CHaldenPart() = default;
+};
+
 struct CHaldenHooks {
   // A data file's full path through the data search paths; empty when it does not exist.
   std::function<std::string(const char* name)> resolveDataFile;
@@ -72,7 +80,7 @@ struct CHaldenHooks {
   std::function<void(CHalden&)> prepareProfiles;   // loading thread: five profiles, profile 0
   std::function<void(CHalden&)> setupAchievements; // data thread
   std::function<void()> installOnlineHooks;        // data thread: overlay and persona hooks
-  std::function<void(CHalden&)> createNetworkGame; // data thread
+  std::function<std::unique_ptr<CHaldenPart>(CHalden&)> createNetworkGame; // data thread
   std::function<void(CHalden&)> updateProfiles;    // main thread, per frame
   std::function<void(CHalden&)> updateActiveProfile; // main thread, per state pass: achievements, storage
   std::function<void()> pumpOnline;                // main thread: online-service callbacks
@@ -390,6 +398,8 @@ private:
   std::string RequireDataFile(const char* name);
 
   CHaldenHooks m_hooks;
+  // The network game the hook made; it leaves its session as it goes.
+  std::unique_ptr<CHaldenPart> m_network;
   int m_language = 0;
   std::unique_ptr<CGame> m_game;
   std::unique_ptr<CCursor> m_cursor;

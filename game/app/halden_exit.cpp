@@ -196,7 +196,9 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
       if (net.IsInGamePeriod() || net.IsWaitingForHostEnd())
         return false;
     }
-    if (net.IsGamePeriodEnded() && !net.HasHostMigrationOption())
+    // A game whose period ended waits for its end to be handled; a quit does not wait for the
+    // player's leave of the end screen, which a closed window or a stop signal never gives.
+    if (reason != kExitQuit && net.IsGamePeriodEnded() && !net.HasHostMigrationOption())
       return false;
     if (online) {
       net.QuitGame();

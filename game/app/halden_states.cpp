@@ -72,7 +72,8 @@ void CHalden::LoadGameData()
     m_hooks.createSound(*this);
   RunHook(m_hooks.setupAchievements, *this);
   RunHook(m_hooks.installOnlineHooks);
-  RunHook(m_hooks.createNetworkGame, *this);
+  if (m_hooks.createNetworkGame)
+    m_network = m_hooks.createNetworkGame(*this);
   const std::string maps = RequireDataFile("Board\\maps.txt");
   if (maps.empty())
     return;

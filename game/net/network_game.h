@@ -211,6 +211,10 @@ public:
   void QuitGame() override { QuitGame(true); }
   int GetConnectionState() const override { return m_netState; }
   void RequestDisconnect() override;
+  // This machine is leaving its session (a disconnect under way, or the connection stopping):
+  // what the session then says of its close and of the players it drops is this machine's own
+  // leave, never another machine's.
+  bool IsLeavingSession() const { return m_disconnectCountdown > 0 || m_stopping; }
   bool HasHostMigrationOption() const override;
   void ClearHostMigrationOptions() override;
   // How long the game's upkeep lets a member stay silent before it counts as lost (ms).
@@ -464,6 +468,7 @@ private:
   int m_netState = NETSTATE_IDLE;
   bool m_connected = false;
   int m_disconnectCountdown = 0;
+  bool m_stopping = false;  // inside StopConnection
   bool m_resumeSearch = false;
   bool m_arbitrationActive = false;
   bool m_hostMigrating = false;

@@ -43,7 +43,7 @@ struct CNetworkGameEvents {
     // without the end of its period reaching this machine: decided while the session still
     // names its host.
     CNetworkGame* client = Of(ctx);
-    const bool closedByOthers = client && !client->m_cancelling && client->m_disconnectCountdown == 0 && client->m_connected;
+    const bool closedByOthers = client && !client->m_cancelling && !client->IsLeavingSession() && client->m_connected;
     if (closedByOthers && !client->IsHost() && client->m_netState == NETSTATE_IN_GAME && client->m_host->GetLeaveReason() == kExitNone)
       client->DecideHostsLeave();
     CNetworkGame* net = Chain(ctx, m, NET_NOTIFY_SESSION_CLOSED);
@@ -96,10 +96,10 @@ struct CNetworkGameEvents {
     if (!seat) return 0;
     seat->netPlayerIndex = -1;
     if (seat->IsLocalHuman()) {
-      if (net->IsClient() && net->m_disconnectCountdown == 0) net->m_host->SetExitReason(kExitOwnPlayerRemoved);
+      if (net->IsClient() && !net->IsLeavingSession()) net->m_host->SetExitReason(kExitOwnPlayerRemoved);
       return 0;
     }
-    net->AnnounceDestroyedSeat(*seat, hostOwned);
+    if (!net->IsLeavingSession()) net->AnnounceDestroyedSeat(*seat, hostOwned);
     if (net->m_host->GetScreenMode() != kModeGameOver) net->m_host->RemoveSessionPlayer(seat);
     net->m_host->RefreshMenus();
     return 0;

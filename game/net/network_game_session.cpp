@@ -54,7 +54,11 @@ void CNetworkGame::StopConnection() {
   if (m_sessionList) xk_DD_EnumSessions(m_ctx, &m_sessionList, 0x20, nullptr);
   m_sessionList = nullptr;
   m_remoteSessions.Rebuild(nullptr);
-  if (xk_DD_GetState(m_ctx) >= 2) xk_DD_StopConnection(m_ctx);
+  if (xk_DD_GetState(m_ctx) >= 2) {
+    m_stopping = true;
+    xk_DD_StopConnection(m_ctx);
+    m_stopping = false;
+  }
   if (m_connectionList && m_ctx->provider && m_ctx->provider->ops.freeConnections)
     m_ctx->provider->ops.freeConnections(m_ctx, m_connectionList);
   m_connectionList = m_connection = nullptr;

@@ -3,7 +3,7 @@
 // client who walks away from a message left open is timed out and, the second turn, removed,
 // which every machine is told and its players' list shows. Shots stay in
 // "lan_departure_shots/" beside the test program, to be looked at.
-#include "game/app/tests/lan_machines.h"
+#include "game/app/tests/lan_program_run.h"
 #include "testsupport/log_capture.h"
 
 #include <chrono>

@@ -5,7 +5,7 @@
 // each other on 127.0.0.1 (TOLMARAN_LAN_SEARCH, TOLMARAN_LAN_PORT). Shots stay in
 // "lan_game_shots/" beside the test program, to be looked at.
 #include "game/app/tests/battle_report.h"
-#include "game/app/tests/lan_machines.h"
+#include "game/app/tests/lan_program_run.h"
 #include "game/rules/turn_state.h"
 #include "testsupport/log_capture.h"
 #include "tools/hub/tests/hub_processes.h"
@@ -28,67 +28,6 @@ constexpr int kDuelSeconds = 3300;
 // seconds of engine time, or the script fails: the leave reaches the host at once; a machine that
 // vanishes without a word takes the host's silence limit, ten seconds, and would still be listed.
 const char* const kGoneWithin = "wait_row_clear mp_lobby 2 2000\n";
-
-// The two programs run their scripts side by side with their environments and switches; the
-// shots are kept under the test's name.
-void RunBoth(NetworkMachine& host, const std::string& hostScript, const std::string& hostEnvironment, NetworkMachine& client,
-             const std::string& clientScript, const std::string& clientEnvironment, RunResult* hosted, RunResult* joined,
-             const std::string& hostSwitches = "", const std::string& clientSwitches = "")
-{
-  RunSideBySide([&] { return host.Run(hostScript, hostEnvironment, hostSwitches); },
-                [&] { return client.Run(clientScript, clientEnvironment, clientSwitches); }, hosted, joined);
-  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  host.KeepShots(fs::path("lan_game_shots") / test / "host");
-  client.KeepShots(fs::path("lan_game_shots") / test / "client");
-}
-
-// The same on the local network, the host on `port`.
-void RunBoth(NetworkMachine& host, const std::string& hostScript, NetworkMachine& client, const std::string& clientScript, int port,
-             RunResult* hosted, RunResult* joined)
-{
-  RunBoth(host, hostScript, LanHost(port), client, clientScript, LanSeeker(port), hosted, joined);
-}
-
-// Two machines on the local network, as every test here sets them up: the host ("Hostess") and
-// the client ("Guest"), each on a virtual display of its own in the small window (the software
-// rasteriser draws it the faster), and a port on 127.0.0.1 that the host's games take and the
-// client's search asks. A test of one machine leaves the other idle; a test may rename a persona
-// before the programs start.
-class LanMachines : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    if (host.display.Name().empty() || client.display.Name().empty())
-      GTEST_FAIL() << "Xvfb cannot be started: " << host.display.Why() << " " << client.display.Why();
-    // A port another test took between the check and the host's bind shows as a failed search;
-    // none free at all is a failure here, never a skip.
-    port = FreeLoopbackPort();
-    ASSERT_NE(port, 0) << "no free UDP port on 127.0.0.1";
-    for (NetworkMachine* machine : {&host, &client})
-      machine->SmallWindow();
-  }
-  // The environments of the host (its games on the port) and of a searching machine.
-  std::string HostEnvironment() const { return LanHost(port); }
-  std::string SeekerEnvironment() const { return LanSeeker(port); }
-  // The two programs side by side on the port.
-  void RunBoth(const std::string& hostScript, const std::string& clientScript, RunResult* hosted, RunResult* joined)
-  {
-    XK::ProgramRun::RunBoth(host, hostScript, client, clientScript, port, hosted, joined);
-  }
-  // The same, each program ending cleanly (status 0) with no script error.
-  void RunBothCleanly(const std::string& hostScript, const std::string& clientScript, RunResult* hosted, RunResult* joined)
-  {
-    RunBoth(hostScript, clientScript, hosted, joined);
-    EXPECT_EQ(hosted->status, 0) << hosted->out;
-    EXPECT_EQ(joined->status, 0) << joined->out;
-    for (const NetworkMachine* machine : {&host, &client})
-      EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
-  }
-
-  NetworkMachine host{"Hostess"};
-  NetworkMachine client{"Guest"};
-  int port = 0;
-};
 
 class LanLobby : public LanMachines {};
 
@@ -306,17 +245,6 @@ TEST_F(LanLobby, TheHostScreenMarksAndRefusesItsLockedMapsAfterTheClassicSetUp)
   EXPECT_TRUE(fs::exists(host.dir.Path() / "still.txt")) << "the host screen is gone";
 }
 
-// The duel: two seats, the duel map (the third of the maps for two) and the quick length.
-const char* const kDuelSettings = "click_row mp_host 3\nframes 4\nclick_row mp_host 3\nframes 4\n"
-                                  "click_row mp_host 4\nframes 4\nclick_row mp_host 4\nframes 4\n";
-
-// The host's way into a duel: its lobby, the client seated there and its lobby shot taken, then
-// "Start game".
-std::string HostsTheDuel(const NetworkMachine& host, const NetworkMachine& client)
-{
-  return HostToLobby(host, kDuelSettings) + kSecondSeatTaken + client.WaitForShot("lobby.png") + "click_row mp_lobby 9\n";
-}
-
 // Once the game runs: played by clicks to its end and back to the menus, with a shot of each new
 // phase ("play_SCREEN_STATE.png") and of the menu it returns to ("menu.png").
 std::string PlayedToTheEnd(const NetworkMachine& machine)
@@ -469,15 +397,6 @@ std::set<int> PlayersWithTurnsAfter(const NetworkMachine& machine, const char* m
       players.insert(player);
   }
   return players;
-}
-
-// The host's way through a lobby of three seats (the second step of the seats row) with a
-// computer player added once the client sits there, and the seeded start.
-std::string HostsThreeSeatsWithAComputer(const NetworkMachine& host, const NetworkMachine& client)
-{
-  return HostToLobby(host, "click_row mp_host 2\nframes 4\n") + kSecondSeatTaken + client.WaitForShot("lobby.png") +
-         "click_row mp_lobby 8\nwait_row mp_lobby 3 300000\nframes 10\n" + host.Shot("lobby.png") + "seed 11\nclick_row mp_lobby 9\n" +
-         "wait_state 11 600000\n";
 }
 
 // The host's program is killed in a game of three seats, its player's (who plays on, passively,

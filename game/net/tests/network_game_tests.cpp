@@ -1092,6 +1092,35 @@ TEST(NetworkGame, EveryMachineSeatsEachHumanWithItsOwnRating) {
     }
 }
 
+// A machine's network game ends in a running game (the program ending under it): the session's
+// local close and the players it drops are its own leave. It tells of nobody's departure and
+// takes no exit reason (once, the host's seat was announced as gone and the game closed by the
+// host); the others read that it left.
+TEST(NetworkGame, AMachineWhoseNetworkGameEndsTellsOfNoOtherDeparture) {
+  struct Case {
+    const char* name;
+    size_t leaving;
+    std::vector<std::string> told;  // on each machine that stays
+  };
+  const Case cases[] = {{"a client", 2, {"NET_PLAYER_LEFT Seat 3"}}, {"the host", 0, {"NET_PLAYER_LEFT Seat 1"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeatedSession s;
+    s.SeatEveryone();
+    if (::testing::Test::HasFatalFailure()) return;
+    SeatingMachine& leaving = s[c.leaving];
+    leaving.network.reset();
+    EXPECT_EQ(leaving.host.messages, std::vector<std::string>{});
+    EXPECT_EQ(leaving.host.exitReasons, std::vector<int>{});
+    s.Pump(500, &leaving);
+    for (size_t i = 0; i < SeatedSession::kCount; ++i) {
+      if (i == c.leaving) continue;
+      SCOPED_TRACE(i);
+      EXPECT_EQ(s[i].host.messages, c.told);
+    }
+  }
+}
+
 // A human's machine leaves a running game: every other machine reads who left, by name, whether
 // a client left (the host hands its seat to the computer), or the host (its session closes, or,
 // when the game may migrate, the migration dialog names it). A client that falls silent is told

@@ -125,6 +125,7 @@ public:
     // A window on a lost display is only forgotten: destroying it waits for the server's answer
     // on the dead connection, for ever.
     if (m_window && !xk_Os_IsDisplayLost()) {
+      xk_Os_WatchDisplayLoss(nullptr);
       SDL_DestroyWindow(m_window);
     }
     m_window = nullptr;
