@@ -57,8 +57,9 @@ constexpr KeyName kKeyNames[] = {{"return", 28}, {"escape", 1}, {"up", 200},  {"
                                  {"left", 203},  {"right", 205}, {"space", 57}, {"tab", 15}};
 // The roles click_country may name instead of a country (input_script_points.h chooses them).
 constexpr const char* kCountryRoles[] = {"own", "front", "target", "move_to", "empty", "idle", "far"};
-// point_country may also name play_game's attack source and the player's westmost country.
-constexpr const char* kPointRoles[] = {"own", "front", "target", "move_to", "empty", "idle", "far", "attacker", "own_west"};
+// point_country may also name play_game's attack and move sources and the player's westmost
+// country.
+constexpr const char* kPointRoles[] = {"own", "front", "target", "move_to", "empty", "idle", "far", "attacker", "move_from", "own_west"};
 
 // Writes `text` to `path` whole: a reader waiting for the file never sees half of it.
 bool WriteWhole(const std::string& path, const std::string& text)
@@ -707,7 +708,8 @@ bool CInputScript::Begin(const InputScriptCommand& command)
                              std::to_string(m_host.labelsDrawn ? m_host.labelsDrawn() : 0) + " camera " +
                              std::to_string(CameraPosition()[1]) + " " +
                              std::to_string(m_host.cameraState ? m_host.cameraState() : -1) + " pace " +
-                             std::to_string(m_host.pace ? m_host.pace() : 1.0f) + "\n" +
+                             std::to_string(m_host.pace ? m_host.pace() : 1.0f) + "\nfocus " +
+                             (m_host.focusScreen ? m_host.focusScreen() : std::string()) + "\n" +
                              (m_host.labelPoints ? m_host.labelPoints() : std::string()) + SelectedLine() +
                              (m_host.troopLines ? m_host.troopLines() : std::string()) +
                              (m_host.boardViewLines ? m_host.boardViewLines() : std::string());
