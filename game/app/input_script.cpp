@@ -57,9 +57,8 @@ constexpr KeyName kKeyNames[] = {{"return", 28}, {"escape", 1}, {"up", 200},  {"
                                  {"left", 203},  {"right", 205}, {"space", 57}, {"tab", 15}};
 // The roles click_country may name instead of a country (input_script_points.h chooses them).
 constexpr const char* kCountryRoles[] = {"own", "front", "target", "move_to", "empty", "idle", "far"};
-// point_country may also name play_game's attack and move sources and the player's westmost
-// country.
-constexpr const char* kPointRoles[] = {"own", "front", "target", "move_to", "empty", "idle", "far", "attacker", "move_from", "own_west"};
+// point_country may also name play_game's attack source and the player's westmost country.
+constexpr const char* kPointRoles[] = {"own", "front", "target", "move_to", "empty", "idle", "far", "attacker", "own_west"};
 
 // Writes `text` to `path` whole: a reader waiting for the file never sees half of it.
 bool WriteWhole(const std::string& path, const std::string& text)

@@ -1307,14 +1307,15 @@ TEST_F(RealInput, TheBoardBehindTheTroopsLeftQuestionTakesNoOrder)
   EXPECT_EQ(after.place, before.place - 1) << "the board took no click once the question was closed\n" << Failure();
 }
 
-// A World Conquest turn whose star trade has nothing to trade: Continue at the turn's start, then
-// the HUD moves the trade step on by itself. One Tab pressed just as it does (the frames slowed to
+// A World Conquest turn (the second: the first brings an objective's news) whose star trade has
+// nothing to trade: Continue at the turn's start, then the HUD moves the trade step on by itself. One Tab pressed just as it does (the frames slowed to
 // 1.5 s, the press reaching the game in the reinforce step's first frames) was meant for the trade
 // step: the reinforce step goes on, with no "Troops left" question and every troop still to place.
 TEST_F(RealInput, OneTabAsTheTradeStepEndsLeavesTheReinforceStepRunning)
 {
   Start("seed 6\nwait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
-        "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\nplay_passive on\nplay_to_turn_state 5 900000\nframes 10\n"
+        "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\nplay_passive on\nplay_to_turn_state 1 600000\n"
+        "play_to_turn_state 5 600000\nplay_turns 1 900000\nplay_to_turn_state 5 600000\nframes 10\n"
         "point_row hud 5 " + File("continue") + "\nreport " + File("start") + "\nwait_turn_state 10 120000\nframe_time 1500\nreport " +
         File("entered") + "\nwait_file " + File("pressed") + " 600000\nframes 4\nframe_time 0\nframes 10\nreport " + File("after") +
         "\nshot " + File("reinforcing.png") + "\n");
@@ -1335,12 +1336,13 @@ TEST_F(RealInput, OneTabAsTheTradeStepEndsLeavesTheReinforceStepRunning)
   EXPECT_EQ(after.place, entered.place) << Failure();
 }
 
-// In the move step a drag from one of the player's countries onto a neighbour of its own asks how
-// many troops go, as clicking the two does; the count is stepped down once with its "<" from the
-// most the dialog offers, and Move moves that many ("dialog.png", "moved.png").
+// In the move step (the attacks let go, so the strongest country keeps its troops) a drag from one
+// of the player's countries onto a neighbour of its own asks how many troops go, as clicking the
+// two does; the count is stepped down once with its "<" from the most the dialog offers, and Move
+// moves that many ("dialog.png", "moved.png").
 TEST_F(RealInput, ADragInTheMoveStepMovesTheTroopsChosen)
 {
-  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 14 600000\nframes 30\npoint_country move_from " + File("source") +
+  Start("seed 6\n" + ClassicGame() + "play_passive on\nplay_to_turn_state 14 600000\nframes 30\npoint_country own " + File("source") +
         "\npoint_country move_to " + File("target") + "\nreport " + File("before") + "\nwait_file " + File("dragged") +
         " 600000\nwait_row move_dialog 3 60000\nframes 6\npoint_row move_dialog 1 " + File("troops") + "\npoint_row move_dialog 3 " +
         File("move") + "\nshot " + File("dialog.png") + "\nwait_file " + File("chosen") + " 600000\nframes 10\nreport " + File("after") +
