@@ -1307,16 +1307,18 @@ TEST_F(RealInput, TheBoardBehindTheTroopsLeftQuestionTakesNoOrder)
   EXPECT_EQ(after.place, before.place - 1) << "the board took no click once the question was closed\n" << Failure();
 }
 
-// A World Conquest turn (the second: the first brings an objective's news) whose star trade has
-// nothing to trade: Continue at the turn's start, then the HUD moves the trade step on by itself. One Tab pressed just as it does (the frames slowed to
-// 1.5 s, the press reaching the game in the reinforce step's first frames) was meant for the trade
-// step: the reinforce step goes on, with no "Troops left" question and every troop still to place.
+// World Conquest on The Cinder Isles, seeded as for the news test above: Continue at the third
+// turn's start brings the volcano's news, and once it is read the HUD moves the trade step (no
+// stars to trade) on by itself. One Tab pressed just as it does (the frames slowed to 1.5 s, the
+// press reaching the game in the reinforce step's first frames) was meant for the trade step: the
+// reinforce step goes on, with no "Troops left" question and every troop still to place.
 TEST_F(RealInput, OneTabAsTheTradeStepEndsLeavesTheReinforceStepRunning)
 {
-  Start("seed 6\nwait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
-        "pacing 0\nclick_row conquest_new 8\nwait_state 11 180000\nplay_passive on\nplay_to_turn_state 1 600000\n"
-        "play_to_turn_state 5 600000\nplay_turns 1 900000\nplay_to_turn_state 5 600000\nframes 10\n"
-        "point_row hud 5 " + File("continue") + "\nreport " + File("start") + "\nwait_turn_state 10 120000\nframe_time 1500\nreport " +
+  Start("seed 1\nwait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
+        "click_row conquest_new 1\nframes 4\nclick_row conquest_new 1\nframes 4\npacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n"
+        "play_passive on\nplay_to_turn_state 1 600000\nplay_to_turn_state 5 600000\nplay_turns 2 1200000\nplay_to_turn_state 5 600000\n"
+        "frames 10\npoint_row hud 5 " + File("continue") + "\nreport " + File("start") + "\nwait_turn_state 23 120000\n"
+        "wait_row feature_dialog 2 120000\nframes 6\nclick_row feature_dialog 2\nwait_turn_state 10 120000\nframe_time 1500\nreport " +
         File("entered") + "\nwait_file " + File("pressed") + " 600000\nframes 4\nframe_time 0\nframes 10\nreport " + File("after") +
         "\nshot " + File("reinforcing.png") + "\n");
   ASSERT_TRUE(WaitFor("start")) << Failure();
