@@ -335,6 +335,12 @@ bool CLube::HasFocusMenu()
     return stack && stack->GetActiveFocus();
 }
 
+bool CLube::HoldsAllInput() const
+{
+    const CLubeMenuStack* stack = CurrentStack();
+    return stack && stack->m_active && stack->IsCapturing();
+}
+
 bool CLube::IsDialogActive()
 {
     return m_dialogStack && m_dialogStack->HoldsMenus() && m_dialogStack->m_active;

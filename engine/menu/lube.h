@@ -63,6 +63,9 @@ public:
     bool IsCapturing() override;
     bool HasFocusMenu() override;
     bool IsDialogActive() override;
+    // A menu that holds all input (its description's "is_stack_capture") is the focus, or active
+    // under it: what lies behind the menus takes none of it.
+    bool HoldsAllInput() const;
     IMenu* FindMenu(const char* name) override;
     IMenu* PushMenu(const char* name) override;
     bool OpenDialog(const char* name) override;

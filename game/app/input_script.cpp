@@ -717,7 +717,8 @@ bool CInputScript::Begin(const InputScriptCommand& command)
                              std::to_string(m_host.labelsDrawn ? m_host.labelsDrawn() : 0) + " camera " +
                              std::to_string(CameraPosition()[1]) + " " +
                              std::to_string(m_host.cameraState ? m_host.cameraState() : -1) + " pace " +
-                             std::to_string(m_host.pace ? m_host.pace() : 1.0f) + "\n" +
+                             std::to_string(m_host.pace ? m_host.pace() : 1.0f) + "\nfocus " +
+                             (m_host.focusScreen ? m_host.focusScreen() : std::string()) + "\n" +
                              (m_host.labelPoints ? m_host.labelPoints() : std::string()) + SelectedLine() +
                              (m_host.troopLines ? m_host.troopLines() : std::string()) +
                              (m_host.boardViewLines ? m_host.boardViewLines() : std::string());

@@ -96,9 +96,17 @@ public:
   // human sees the board in.
   void UpdateCameraControls(const CInGamePlayer& player, int turn);
   void UpdateLeftButton();
-  // The left button while a special zoom shows: a press on the board takes no order, even when
-  // released after the zoom, and says why once.
-  void RefusePressDuringZoom();
+  // The left button while the board takes no order (a special zoom shows, or a dialog of the HUD
+  // holds the input): a press gives none, even when released later, and a press on the board
+  // gets the refusal `answer` once (RESULT_OK: none).
+  void HoldPress(int answer);
+  // A click on the country: it is chosen and acted on where the turn state allows it, else the
+  // board says why (a move's or an attack's end) or offers another attack source.
+  void ClickCountry(const CGFX_CountryRecord& clicked, CInGamePlayer& player, int turn);
+  // A drag in a move step from the player's country `from` onto `to`: the two clicks it stands
+  // for, on the move's source and on its destination (which asks how many troops go). A drag
+  // that cannot move says why and leaves no source chosen.
+  void DragMove(const CCountryRef& from, const CGFX_CountryRecord& to, CInGamePlayer& player, int turn);
   // Starts a drag from the pressed country onto its enemy neighbours (true when some exist).
   bool StartDrag(CCountry* pressed, CInGamePlayer* player);
   // Ends a drag released at `point`: a release on one of the candidates orders the attack.

@@ -6,6 +6,7 @@
 
 #include "engine/input/input_device.h"
 #include "game/state/application.h"
+#include "game/state/front_end.h"
 #include "game/board/board_input.h"
 #include "game/board/gfx_board_local.h"
 #include "game/board/gfx_board_pc.h"
@@ -91,8 +92,11 @@ void CGFX_Board_PC::Update()
   LatchPointer();
   if (app)
     pointerOverHud = app->IsInputConsumed();
-  // A tip over the board holds the pointer as the HUD's own entries do.
-  pointerOverHud = pointerOverHud || tipShown;
+  // A dialog or a question of the HUD holds every input while it stands over the board; a tip
+  // over the board holds the pointer as the HUD's own entries do.
+  IFrontEnd* frontEnd = app ? app->GetFrontEnd() : nullptr;
+  const bool heldByHud = frontEnd && frontEnd->HoldsBoardInput();
+  pointerOverHud = pointerOverHud || tipShown || heldByHud;
   if (app && app->IsQuitting() && wheelDelta == 0)
     return;
   CInGamePlayer* player = CurrentPlayer();
@@ -100,6 +104,11 @@ void CGFX_Board_PC::Update()
   const int turn = GetCurrentTurnState();
   if (boardReady && localHuman)
     UpdateCameraControls(*player, turn);
+  // Behind such a dialog the board takes no order: no click, drag, key or controller reaches it.
+  if (heldByHud) {
+    HoldPress(RESULT_OK);
+    return;
+  }
   if (localHuman && IsTradeOrAttackDialog(turn)) {
     overviewHeld = false;
     return;
@@ -139,7 +148,7 @@ void CGFX_Board_PC::Update()
 void CGFX_Board_PC::UpdatePointer(int)
 {
   if (!IsNotSpecialZoom()) {
-    RefusePressDuringZoom();
+    HoldPress(kRefusalSpecialZoom);
     return;
   }
   if (pointerPosition.x != lastPointerSeen.x || pointerPosition.y != lastPointerSeen.y) {
@@ -149,18 +158,20 @@ void CGFX_Board_PC::UpdatePointer(int)
   UpdateLeftButton();
 }
 
-void CGFX_Board_PC::RefusePressDuringZoom()
+void CGFX_Board_PC::HoldPress(int answer)
 {
   const bool down = Input().IsKeyDown(XK::kKeyMouseLeft);
-  if (down && !leftHeld) {
-    leftHeld = true;
-    hudPress = true;
-    pressCountry = {};
-    if (!pointerOverHud)
-      refusal = kRefusalSpecialZoom;
-  } else if (!down) {
-    leftHeld = false;
-    hudPress = false;
+  if (down && !leftHeld && !pointerOverHud && answer != RESULT_OK)
+    refusal = answer;
+  // A press made now, or one under way, gives no order even when released later: its release is
+  // no click, and a drag ends where it is.
+  leftHeld = down;
+  hudPress = down;
+  pressCountry = {};
+  if (dragging) {
+    dragging = false;
+    if (CBoard* board = GetRulesBoard(); board && GetCameraState() == kCameraStateResting)
+      board->ClearCountryMarks();
   }
 }
 
@@ -250,6 +261,8 @@ void CGFX_Board_PC::UpdateLeftButton()
     const CGFX_CountryRecord* released = hudPress ? nullptr : PickRecord(releasePoint);
     if (turn == TURNSTATE_ATTACK && released)
       refusal = DragRefusal(*board, pressCountry, {released->continentIndex, released->countryIndex}, player->GetIndex());
+    else if (BoardIsMoveState(turn) && released && !panDragActive)
+      DragMove(pressCountry, *released, *player, turn);
   }
   const bool released = leftHeld;
   const bool pressedOnHud = hudPress;
@@ -281,12 +294,16 @@ void CGFX_Board_PC::UpdateLeftButton()
     ResetSelection(false);
     return;
   }
-  if (!clicked)
-    return;
-  const int c = clicked->continentIndex, k = clicked->countryIndex;
+  if (clicked)
+    ClickCountry(*clicked, *player, turn);
+}
+
+void CGFX_Board_PC::ClickCountry(const CGFX_CountryRecord& clicked, CInGamePlayer& player, int turn)
+{
+  const int c = clicked.continentIndex, k = clicked.countryIndex;
   if (IsCountryPickable(c, k) && GetCameraState() != kCameraStateZooming) {
     SelectCountry(GetCountryRecord(c, k));
-    if (turn == TURNSTATE_ATTACK && !player->HasSelectedCountry())
+    if (turn == TURNSTATE_ATTACK && !player.HasSelectedCountry())
       SetCameraState(kCameraStateResting);
     ActOnCountry(c, k);
     // Reinforcing by clicking: each click on an own country places one troop, as the HUD's
@@ -310,6 +327,27 @@ void CGFX_Board_PC::UpdateLeftButton()
     SelectCountry(source);
     ActOnCountry(source->continentIndex, source->countryIndex);
   }
+}
+
+void CGFX_Board_PC::DragMove(const CCountryRef& from, const CGFX_CountryRecord& to, CInGamePlayer& player, int turn)
+{
+  CGFX_CountryRecord* source = GetCountryRecord(from);
+  if (!source || source == &to)
+    return;
+  const CGame_DecisionMove* move = player.GetPendingMove();
+  if (!(move && move->GetFrom() == from && !move->GetTo().IsValid())) {
+    if (HasChosenSource(player, turn))
+      ResetSelection(false);
+    ClickCountry(*source, player, turn);
+    // A source that cannot move has said why.
+    if (!HasChosenSource(player, turn))
+      return;
+  }
+  ClickCountry(to, player, turn);
+  // A destination the troops cannot reach has said why: the drag leaves no half-made move.
+  move = player.GetPendingMove();
+  if (move && !move->GetTo().IsValid())
+    ResetSelection(false);
 }
 
 void CGFX_Board_PC::ChooseClaim(const CCountryRef& clicked)

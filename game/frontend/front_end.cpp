@@ -662,6 +662,11 @@ void CFrontEnd::DestroyAllDialogs()
     CallScript(m_main.get(), "destroy_all_dialogs");
 }
 
+bool CFrontEnd::HoldsBoardInput()
+{
+  return !IsAppLoading() && m_main && m_main->HoldsAllInput();
+}
+
 int CFrontEnd::GetHudDialogCount()
 {
   return m_dialog ? m_dialog->GetDialogCount() : 0;

@@ -106,6 +106,7 @@ public:
   void UnpauseFromCode();
   void DestroyAllDialogs() override;
   int GetHudDialogCount() override;
+  bool HoldsBoardInput() override;
   bool AskSaveGamePrompt() override;
   void SetMainController(int controller) override;
   void ShowMessage(const xkText& text);

@@ -67,6 +67,10 @@ public:
   // the HUD reports open (its "set_dialog_count").
   virtual void DestroyAllDialogs() = 0;
   virtual int GetHudDialogCount() = 0;
+  // A screen that holds all input stands over the board (a dialog or a question of the HUD, the
+  // players' or the objectives' list): the board takes no order from the mouse, the keys or a
+  // controller while it does. Main thread.
+  virtual bool HoldsBoardInput() = 0;
   // "dialog_save_game_prompt": offers to save the running game before it is left; false while
   // the question is open, true once the player has answered.
   virtual bool AskSaveGamePrompt() = 0;

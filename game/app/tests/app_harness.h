@@ -116,6 +116,7 @@ public:
   void OpenMenu(const char* name) override { calls.push_back(std::string("menu ") + name); }
   void DestroyAllDialogs() override { calls.push_back("destroy dialogs"); }
   int GetHudDialogCount() override { return hudDialogs; }
+  bool HoldsBoardInput() override { return false; }
   // The save prompt answers once it has been asked `promptPasses` times.
   bool AskSaveGamePrompt() override
   {

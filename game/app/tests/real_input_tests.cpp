@@ -306,6 +306,13 @@ protected:
     return missing;
   }
 
+  // The screen a report names as the one with the focus ("focus NAME").
+  std::string Focus(const std::string& report) const
+  {
+    const std::string line = Lines(report, "focus ");
+    return line.size() > 7 ? line.substr(6, line.size() - 7) : "";
+  }
+
   // A report's "move FROM TO" line, the current player's move being made ("" without one).
   std::string MoveLine(const std::string& report) const
   {
@@ -1251,6 +1258,118 @@ TEST_F(RealInput, ADragFromAClickedSourceOntoACountryNotItsNeighbourSaysWhy)
   EXPECT_EQ(ReadReport("before").view, 2) << "the camera does not frame the clicked source\n" << Failure();
   EXPECT_EQ(ReadRow("hint").value, kNotANeighbour) << Failure();
   EXPECT_EQ(ReadReport("after").turn, 12) << Failure();
+}
+
+// While the "Troops left" question stands over the board, the board takes no order: clicks on one
+// of the player's countries left of the question, a drag from it and the arrow keys place
+// nothing and leave the question open ("asked.png"); Keep placing closes it, and a click on the
+// country then places a troop.
+TEST_F(RealInput, TheBoardBehindTheTroopsLeftQuestionTakesNoOrder)
+{
+  Start("seed 6\n" + ClassicGame() + "play_to_turn_state 10 600000\nframes 120\npoint_country own_west " + File("own") +
+        "\npoint_row hud 5 " + File("end") + "\nreport " + File("before") + "\nwait_file " + File("asked_go") +
+        " 600000\nwait_row reinforcement_confirmation_dialog 3 60000\nframes 6\npoint_row reinforcement_confirmation_dialog 3 " +
+        File("keep") + "\nreport " + File("asked") + "\nwait_file " + File("behind_go") + " 600000\nframes 10\nreport " +
+        File("behind") + "\nshot " + File("asked.png") + "\nwait_file " + File("kept_go") + " 600000\nframes 10\nreport " +
+        File("after") + "\n");
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const Pointed own = ReadPointed("own");
+  ASSERT_GE(own.continent, 0);
+  const Report before = ReadReport("before");
+  ASSERT_EQ(before.turn, 10) << Failure();
+  ASSERT_GE(before.place, 2);
+  ASSERT_TRUE(ClickAt(ReadRow("end").middle));
+  Touch("asked_go");
+  ASSERT_TRUE(WaitFor("asked")) << Failure();
+  ASSERT_EQ(Focus("asked"), "reinforcement_confirmation_dialog") << Failure();
+  const RowReport keep = ReadRow("keep");
+  // The question stands in the middle of the window: the country lies left of it.
+  ASSERT_LT(own.x, keep.middle[0] - 140) << "the country lies under the question";
+  ASSERT_TRUE(ClickAt(own));
+  ASSERT_TRUE(Send("click 1"));
+  ASSERT_TRUE(Send("mousedown 1"));
+  ASSERT_TRUE(PointAt(own.x + 40, own.y + 20));
+  ASSERT_TRUE(Send("mouseup 1"));
+  ASSERT_TRUE(Send("key Up key Left"));
+  Touch("behind_go");
+  ASSERT_TRUE(WaitFor("behind")) << Failure();
+  const Report behind = ReadReport("behind");
+  EXPECT_EQ(behind.place, before.place) << "troops were placed behind the question\n" << Failure();
+  EXPECT_EQ(Troops("behind", own), Troops("before", own)) << Failure();
+  EXPECT_EQ(Focus("behind"), "reinforcement_confirmation_dialog") << Failure();
+  ASSERT_TRUE(ClickAt(keep.middle));
+  ASSERT_TRUE(ClickAt(own));
+  Touch("kept_go");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  const Report after = ReadReport("after");
+  EXPECT_EQ(Focus("after"), "hud") << Failure();
+  EXPECT_EQ(after.turn, 10) << Failure();
+  EXPECT_EQ(after.place, before.place - 1) << "the board took no click once the question was closed\n" << Failure();
+}
+
+// World Conquest on The Cinder Isles, seeded as for the news test above: Continue at the third
+// turn's start brings the volcano's news, and once it is read the HUD moves the trade step (no
+// stars to trade) on by itself. One Tab pressed just as it does (the frames slowed to 1.5 s, the
+// press reaching the game in the reinforce step's first frames) was meant for the trade step: the
+// reinforce step goes on, with no "Troops left" question and every troop still to place.
+TEST_F(RealInput, OneTabAsTheTradeStepEndsLeavesTheReinforceStepRunning)
+{
+  Start("seed 1\nwait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 2\nframes 6\nclick_row quick_game 1\nframes 6\n"
+        "click_row conquest_new 1\nframes 4\nclick_row conquest_new 1\nframes 4\npacing 0\nclick_row conquest_new 8\nwait_state 11 180000\n"
+        "play_passive on\nplay_to_turn_state 1 600000\nplay_to_turn_state 5 600000\nplay_turns 2 1200000\nplay_to_turn_state 5 600000\n"
+        "frames 10\npoint_row hud 5 " + File("continue") + "\nreport " + File("start") + "\nwait_turn_state 23 120000\n"
+        "wait_row feature_dialog 2 120000\nframes 6\nclick_row feature_dialog 2\nwait_turn_state 10 120000\nframe_time 1500\nreport " +
+        File("entered") + "\nwait_file " + File("pressed") + " 600000\nframes 4\nframe_time 0\nframes 10\nreport " + File("after") +
+        "\nshot " + File("reinforcing.png") + "\n");
+  ASSERT_TRUE(WaitFor("start")) << Failure();
+  ASSERT_EQ(ReadReport("start").turn, 5) << Failure();
+  ASSERT_TRUE(ClickAt(ReadRow("continue").middle));
+  ASSERT_TRUE(WaitFor("entered")) << Failure();
+  const Report entered = ReadReport("entered");
+  ASSERT_EQ(entered.turn, 10) << Failure();
+  ASSERT_EQ(Focus("entered"), "hud") << Failure();
+  ASSERT_GT(entered.place, 0);
+  ASSERT_TRUE(X("key Tab"));
+  Touch("pressed");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  const Report after = ReadReport("after");
+  EXPECT_EQ(after.turn, 10) << Failure();
+  EXPECT_EQ(Focus("after"), "hud") << "the press asked to end the reinforcements\n" << Failure();
+  EXPECT_EQ(after.place, entered.place) << Failure();
+}
+
+// In the move step (the attacks let go, so the strongest country keeps its troops) a drag from one
+// of the player's countries onto a neighbour of its own asks how many troops go, as clicking the
+// two does; the count is stepped down once with its "<" from the most the dialog offers, and Move
+// moves that many ("dialog.png", "moved.png").
+TEST_F(RealInput, ADragInTheMoveStepMovesTheTroopsChosen)
+{
+  Start("seed 6\n" + ClassicGame() + "play_passive on\nplay_to_turn_state 14 600000\nframes 30\npoint_country own " + File("source") +
+        "\npoint_country move_to " + File("target") + "\nreport " + File("before") + "\nwait_file " + File("dragged") +
+        " 600000\nwait_row move_dialog 3 60000\nframes 6\npoint_row move_dialog 1 " + File("troops") + "\npoint_row move_dialog 3 " +
+        File("move") + "\nshot " + File("dialog.png") + "\nwait_file " + File("chosen") + " 600000\nframes 10\nreport " + File("after") +
+        "\nshot " + File("moved.png") + "\n");
+  ASSERT_TRUE(WaitFor("before")) << Failure();
+  const Pointed source = ReadPointed("source"), target = ReadPointed("target");
+  ASSERT_GE(source.continent, 0);
+  ASSERT_GE(target.continent, 0);
+  ASSERT_EQ(ReadReport("before").turn, 14) << Failure();
+  const int sourceBefore = Troops("before", source)[0], targetBefore = Troops("before", target)[0];
+  ASSERT_GE(sourceBefore, 3) << "the dialog would offer a single count";
+  ASSERT_TRUE(Drag(source, target));
+  Touch("dragged");
+  ASSERT_TRUE(WaitFor("move")) << "the drag opened no move dialog\n" << Failure();
+  const RowReport troops = ReadRow("troops");
+  ASSERT_EQ(troops.value, std::to_string(sourceBefore - 1)) << Failure();
+  ASSERT_GT(troops.back[0], 0) << "the Troops row shows no arrows";
+  ASSERT_TRUE(ClickAt(troops.back));
+  ASSERT_TRUE(ClickAt(ReadRow("move").middle));
+  Touch("chosen");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  const int moved = sourceBefore - 2;
+  EXPECT_EQ(Troops("after", source)[0], sourceBefore - moved) << Failure();
+  EXPECT_EQ(Troops("after", target)[0], targetBefore + moved) << Failure();
+  EXPECT_EQ(Focus("after"), "hud") << Failure();
 }
 
 // A desktop of 1920 x 1080, whose display lists that one mode.

@@ -8,6 +8,8 @@
 #include "game/board/gfx_in_game_camera.h"
 #include "game/board/tests/board_input_fixture.h"
 #include "game/input/input.h"
+#include "game/rules/decision.h"
+#include "game/rules/game.h"
 #include "game/rules/tests/test_board.h"
 #include "game/rules/turn_state.h"
 
@@ -273,6 +275,41 @@ TEST_F(BoardPointerTest, ADragBetweenTwoFramesIsJudgedByWhereThePressAndReleaseH
   input.buttonPoints[0] = PixelOf(0, 1);
   Press(false);
   EXPECT_EQ(Human().GetReinforcements(), 3);
+}
+
+// In a move step a drag is the move's two clicks: from one of the player's countries onto another
+// it chooses the source and the destination (the move dialog asks how many go); a drag that
+// cannot move says why and leaves no source chosen.
+TEST_F(BoardPointerTest, ADragInAMoveStepMakesTheMoveOrSaysWhyNot)
+{
+  struct Case {
+    CCountryRef from, to;
+    int refusal;
+  };
+  const Case cases[] = {
+      {{0, 1}, {0, 0}, RESULT_OK},
+      {{0, 1}, {1, 0}, RESULT_DIFFERENT_OWNERS},
+      {{1, 0}, {0, 1}, RESULT_DIFFERENT_OWNERS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from.continent) + "," + std::to_string(c.from.country) + " onto " +
+                 std::to_string(c.to.continent) + "," + std::to_string(c.to.country));
+    Play(TURNSTATE_MOVE);
+    MoveTo(PixelOf(c.from.continent, c.from.country));
+    Press(true);
+    MoveTo(PixelOf(c.to.continent, c.to.country));
+    Press(false);
+    Frame();
+    EXPECT_EQ(board.TakeRefusal(), c.refusal);
+    const CGame_DecisionMove* move = Human().GetPendingMove();
+    if (c.refusal == RESULT_OK) {
+      ASSERT_NE(move, nullptr);
+      EXPECT_EQ(move->GetFrom(), c.from);
+      EXPECT_EQ(move->GetTo(), c.to);
+    } else {
+      EXPECT_FALSE(move && move->GetFrom().IsValid()) << "a refused drag left a source chosen";
+    }
+  }
 }
 
 // A badge drawn over a neighbour (pushed off its anchor, or larger than its country) is its

@@ -676,6 +676,8 @@ end
 -- `spec.panel = { x, y, w, h }` draws the screen as a panel of that canvas rectangle over
 -- what lies behind (the board), its rows inside it (`spec.row_h`, `spec.font` give their
 -- height and font); the pointer reaches what lies behind outside the panel's rows.
+-- `spec.holds_input = true` makes the screen hold all input while it has the focus: a dialog or a
+-- question over the board, which then takes no order from the mouse, the keys or a controller.
 -- `spec.on_update(menu)` runs every frame while the screen is up, `spec.live` refreshes its
 -- rows every frame, and `spec.on_input(menu, input)` is asked before the shared navigation:
 -- true when it took the input, false to let the navigation have it, nil to pass it on.
@@ -760,7 +762,7 @@ function fe_screen(name, spec)
         on_mouse_over_item = mouse_over,
         on_mouse = mouse,
     }
-    spec.menu = ui:create_menu(script, { name = name })
+    spec.menu = ui:create_menu(script, { name = name, is_stack_capture = spec.holds_input == true })
     return spec.menu
 end
 

@@ -73,10 +73,12 @@ fe_screen("fe_dialog", {
     },
     first = 2,
     on_back = message_read,
+    holds_input = true,
 })
 
 fe_screen("fe_question", {
     key = "FE_TITLE_QUESTION",
+    holds_input = true,
     rows = {
         dialog_text(),
         dialog_button(1, {

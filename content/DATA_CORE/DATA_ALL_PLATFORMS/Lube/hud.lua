@@ -15,7 +15,8 @@
 -- Keys on the board: Tab (controller Select) takes the next step, P or Escape (Start, B)
 -- opens the pause menu, Q and E (L1, R1) move the panel's focus and C (the D button) presses
 -- the focused entry. The dialogs answer the keys, the mouse and the controller like every
--- front-end screen; P (Start) opens the pause menu over them too.
+-- front-end screen, and hold them while they are open: the board behind a dialog, a question or
+-- a list takes no order. P (Start) opens the pause menu over them too.
 
 local APP_IN_GAME, APP_PAUSED, APP_GAME_OVER = 11, 12, 13
 local GAME_OPENING, GAME_ENDED = 1, 4
@@ -96,12 +97,19 @@ local AFTER_REINFORCING = {
     [22] = true, [29] = true, [30] = true,
 }
 
+-- A step the HUD moves on by itself (a trade with nothing to trade, a finished trade shown a
+-- moment) may end just as the player presses to move it on: that press was meant for the step
+-- left, and takes none in the step that follows until that one has been shown a moment (this
+-- many frames, and this long).
+local SETTLE_FRAMES, SETTLE_MS = 3, 500
+
 -- The HUD's own state between frames.
 Hud = {
     opening = false, hints = false, over = false, dialogs = 0, troops = 1, dice = 1, otherTurnSince = nil,
     banner = nil, bannerSince = nil, bannerMs = nil, battleSince = nil, lastRound = nil, battleLosses = nil,
     battleSummary = nil, reinforced = false, chosen = {},
     autoState = nil, autoPlayer = nil, pausedStep = nil, rollAll = false, record = nil, eventAnswer = nil,
+    selfStep = nil,
 }
 
 local function hud(row, ...)
@@ -149,6 +157,18 @@ end
 
 local function turn_state()
     return local_turn() and ask("get_turn_state", 0) or 0
+end
+
+-- The HUD moves a step on by itself (`row`: "next_button" or "next_local", with its arguments).
+local function step_by_itself(row, ...)
+    Hud.selfStep = { since = fe_game("get_time_ms") or 0, frames = 0 }
+    hud(row, ...)
+end
+
+-- Whether the step the HUD last moved on by itself has been followed by a moment of the next.
+local function step_settled()
+    local step = Hud.selfStep
+    return step == nil or (step.frames >= SETTLE_FRAMES and (fe_game("get_time_ms") or 0) - step.since >= SETTLE_MS)
 end
 
 local function classic()
@@ -337,6 +357,10 @@ local function hud_next()
     -- answers the press until the news has been shown.
     if turn_state() == TURN_SPECIAL_ZOOM then
         Hud.eventAnswer = "HUD_NEXT_AFTER_EVENT"
+        return
+    end
+    -- A press that came as the HUD moved the step on by itself was meant for that step.
+    if not step_settled() then
         return
     end
     if ACT_ON_SELECTION[turn_state()] then
@@ -580,12 +604,12 @@ local function open_auto_dialog()
         -- No stars, or too few to trade for a troop: the star trade has nothing to ask and
         -- passes by itself.
         Hud.autoState, Hud.autoPlayer = state, player
-        hud("next_button")
+        step_by_itself("next_button")
     elseif state == TURN_CHOOSE_REWARD and not classic() and on_top("hud") and Hud.autoState == nil then
         -- No objective met this turn: the claim has nothing to choose and passes by itself (a
         -- conquest's star is drawn all the same).
         Hud.autoState, Hud.autoPlayer = state, player
-        hud("next_button", -1)
+        step_by_itself("next_button", -1)
     end
 end
 
@@ -634,12 +658,15 @@ end
 -- player's steps are its own machine's to move).
 local function move_play_on()
     local playing = app_state() == APP_IN_GAME and ask("get_game_state", 0) ~= GAME_ENDED
+    if Hud.selfStep then
+        Hud.selfStep.frames = Hud.selfStep.frames + 1
+    end
     if playing and (other_turn_starting() or SHOWN_STEPS[ask("get_all_turn_state", 0)]) then
         local now = fe_game("get_time_ms") or 0
         Hud.otherTurnSince = Hud.otherTurnSince or now
         if now - Hud.otherTurnSince >= OTHER_TURN_BANNER_MS * pace() then
             Hud.otherTurnSince = nil
-            hud("next_local")
+            step_by_itself("next_local")
         end
     else
         Hud.otherTurnSince = nil
@@ -831,6 +858,7 @@ playerRows[#playerRows + 1] = fe_back_row()
 fe_screen("hud_players", {
     key = "HUD_PLAYERS",
     on_input = dialog_input,
+    holds_input = true,
     on_update = move_play_on,
     -- Wide enough for a seat marked as left or lost beside its countries and troops.
     panel = { x = 290, y = 120, w = 700, h = 56 + (MAX_PLAYERS + 1) * 40 + 10 },
@@ -863,6 +891,7 @@ local function game_dialog(name, spec, states)
     end
     spec.on_back = spec.on_back or close_dialog
     spec.on_input = dialog_input
+    spec.holds_input = true
     -- `states` is the set of turn states the dialog serves, or a test of whether it still
     -- has something to show.
     local serves = type(states) == "function" and states or function() return states[turn_state()] end
@@ -1333,6 +1362,7 @@ fe_screen("hud_objectives", {
     end,
     on_back = close_objectives,
     on_input = dialog_input,
+    holds_input = true,
     rows = objectiveRows,
 })
 -- The board's feature dialog number → its text (the text table's keys are named here whole).
