@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -38,6 +39,25 @@ TEST(ShaderCache, FailuresAreNotCached) {
   EXPECT_FALSE(errors.empty());
   std::string stored;
   EXPECT_FALSE(cache.Load(GpuStage::Vertex, 7, &stored));
+}
+
+// An entry names the translator as its files stand now: the identity the build wrote is the one
+// its script makes of the translator's sources and libraries as they are, so an edited
+// translator, with no version to bump, never serves the entries of the one before.
+TEST(ShaderCache, EntriesNameTheTranslatorAsItsFilesStandNow) {
+  XK::Test::TempDir dir;
+  const std::string header = (dir.Path() / "identity.h").string();
+  const std::string command = std::string(XK_CMAKE) + " \"-DFILES=" XK_TRANSLATOR_FILES "\" -DNAME=kIdentity \"-DOUTPUT=" +
+                              header + "\" -P \"" XK_FILE_IDENTITY_SCRIPT "\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string text = dir.Read("identity.h");
+  const size_t quote = text.find('"');
+  ASSERT_NE(quote, std::string::npos) << text;
+  const std::string identity = text.substr(quote + 1, 16);
+  const GpuShaderCache cache(dir.Path().string());
+  ASSERT_EQ(cache.Store(GpuStage::Vertex, 1, "void main() {}\n"), kGpuOk);
+  const std::string entry = dir.Read("vs0000000000000001.glsl");
+  EXPECT_EQ(entry.rfind("// xk translated program " + identity + " ", 0), 0u) << entry;
 }
 
 // Entries are not flushed to the disk, so a power cut may leave one empty, cut short or
