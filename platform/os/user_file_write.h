@@ -5,10 +5,10 @@
 // target, new ("<folder>/.<name>.<pid>-XXXXXX.tmp", made with O_CREAT|O_EXCL, so a link, a FIFO
 // or a stale file under any name it might pick is never opened, followed or emptied), fills it,
 // flushes it to the disk and renames it over the target, then flushes the folder so the rename
-// is kept (unless the caller asks for no flush, UserFileSync). A reader therefore sees the old file or the new one, whole, and whatever stood under
-// the target's name (a link included) is replaced, never written through. A temporary left by a
-// killed process is never read (its name starts with '.') and is swept by
-// xk_Os_RemoveStaleTemporaries.
+// is kept (unless the caller asks for no flush, UserFileSync). A reader therefore sees the old
+// file or the new one, whole, and whatever stood under the target's name (a link included) is
+// replaced, never written through. A temporary left by a killed process is never read (its name
+// starts with '.') and is swept by xk_Os_RemoveStaleTemporaries.
 //
 // Threads: any thread; two writers of the same target leave one of the two files whole.
 
