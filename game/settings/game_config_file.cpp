@@ -186,6 +186,12 @@ void CGameConfigFile::ChooseDisplayMode()
   // A rate no display runs at (the file's value may be anything) is no choice at all.
   uint32_t refresh = m_refresh <= kMaxRefresh ? m_refresh : 0;
   if (!m_windowed) {
+    // The first adapter mode of a size; null when the list has none.
+    auto listed = [&](uint32_t w, uint32_t h) -> const DisplayModeRecord* {
+      const auto it = std::find_if(m_adapterModes.begin(), m_adapterModes.end(),
+                                   [&](const DisplayModeRecord& m) { return m.width == w && m.height == h; });
+      return it == m_adapterModes.end() ? nullptr : &*it;
+    };
     auto sameSize = [&](const DisplayModeRecord& m) { return int(m.width) == width && int(m.height) == height; };
     auto exact = std::find_if(m_adapterModes.begin(), m_adapterModes.end(),
                               [&](const DisplayModeRecord& m) { return sameSize(m) && m.refresh == refresh; });
@@ -198,22 +204,20 @@ void CGameConfigFile::ChooseDisplayMode()
         refresh = lowest;
       } else {
         const DisplayModeRecord* chosen = nullptr;
-        for (const DisplayModeRecord& size : kFallbackSizes) {
-          for (const DisplayModeRecord& m : m_adapterModes)
-            if (m.width == size.width && m.height == size.height) {
-              chosen = &m;
-              break;
-            }
-          if (chosen)
-            break;
-        }
+        for (const DisplayModeRecord& size : kFallbackSizes)
+          if (!chosen)
+            chosen = listed(size.width, size.height);
+        // A display that lists none of them (a virtual one often lists its own size alone)
+        // still runs its desktop's mode.
+        if (!chosen)
+          chosen = listed(desktop.width, desktop.height);
         if (chosen) {
           width = int(chosen->width);
           height = int(chosen->height);
           refresh = chosen->refresh;
         } else {
-          // A virtual display (one mode, often at refresh 0) offers none of the sizes: play in
-          // a window the size of the desktop rather than refuse to start.
+          // A display that lists neither the sizes nor its desktop's: play in a window the
+          // size of the desktop rather than refuse to start.
           xk_Log_Printf("CONFIG: Can't find a graphics mode to use; playing in a %ux%u window\n",
                         desktop.width, desktop.height);
           m_windowed = m_pendingWindowed = m_fallbackWindowed = true;
@@ -245,10 +249,14 @@ void CGameConfigFile::ChooseDisplayMode()
   m_currentIndex = OfferRunningSize();
   m_pendingIndex = m_currentIndex;
   m_pendingWindowed = m_windowed;
-  if (m_desktopChanged) {
+  // Going back returns to the mode that ran before a change the player has not answered yet;
+  // while none waits, that is the mode that runs now (a first start's window included, which
+  // the list read before it had no place for).
+  if (!m_unconfirmed || m_desktopChanged) {
     m_fallbackIndex = m_currentIndex;
-    m_desktopChanged = false;
+    m_fallbackWindowed = m_windowed;
   }
+  m_desktopChanged = false;
   Write();
 }
 

@@ -77,9 +77,11 @@ public:
   int Write();
   // The display mode the file holds.
   DisplayModeRecord FileMode() const;
-  // Makes width, height and refresh a usable mode and writes the file. When no listed
-  // full-screen size exists (a virtual display) it falls back to a window at the desktop
-  // size and logs "Can't find a graphics mode to use" instead of ending the program.
+  // Makes width, height and refresh a usable mode and writes the file. Full screen at a size
+  // the display does not list takes the first listed of 1280 x 720, 1024 x 768, 800 x 600 and
+  // 640 x 480, else the desktop's own size; when none is listed it falls back to a window at
+  // the desktop size and logs "Can't find a graphics mode to use" instead of ending the program.
+  // While no change waits for the player's answer, the mode chosen is the one to go back to.
   void ChooseDisplayMode();
   // The picture quality for the renderer the display started with (its driver's name), when
   // the file chose none: the fastest level on a software rasteriser, the full picture

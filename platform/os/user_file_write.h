@@ -5,25 +5,37 @@
 // target, new ("<folder>/.<name>.<pid>-XXXXXX.tmp", made with O_CREAT|O_EXCL, so a link, a FIFO
 // or a stale file under any name it might pick is never opened, followed or emptied), fills it,
 // flushes it to the disk and renames it over the target, then flushes the folder so the rename
-// is kept. A reader therefore sees the old file or the new one, whole, and whatever stood under
-// the target's name (a link included) is replaced, never written through. Every file made is
-// its owner's alone (0600). A temporary left by a killed process is never read (its name starts
-// with '.') and is swept by xk_Os_RemoveStaleTemporaries.
+// is kept (unless the caller asks for no flush, UserFileSync). A reader therefore sees the old
+// file or the new one, whole, and whatever stood under the target's name (a link included) is
+// replaced, never written through. Every file made is its owner's alone (0600). A temporary left
+// by a killed process is never read (its name starts with '.') and is swept by
+// xk_Os_RemoveStaleTemporaries.
 //
 // Threads: any thread; two writers of the same target leave one of the two files whole.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 namespace XK {
 
+// Whether a replaced file is flushed to the disk (the file, then the rename in its folder).
+// A file whose loss loses the player something is; a file the program makes again when it is
+// missing or damaged (the shader cache) need not be: after a power cut it may be found old,
+// empty or cut short, so its reader checks it whole. Either way a running reader sees the old
+// file or the new one, whole.
+enum class UserFileSync { Flushed, Unflushed };
+
 // Replaces the target with `size` bytes. False (target untouched, temporary removed) when a
 // step fails; `failure`, when given, then holds the system's reason (no space, read-only
 // folder, a folder under the target's name, ...).
 bool xk_Os_ReplaceUserFile(const std::filesystem::path& target, const void* data, size_t size,
-                           std::error_code* failure = nullptr);
+                           std::error_code* failure = nullptr, UserFileSync sync = UserFileSync::Flushed);
+
+// The flushes to the disk (fsync of a file or a folder) the writes of this process have made.
+uint64_t xk_Os_UserFileFlushes();
 
 // Puts a new, empty file in the target's place and returns its descriptor open for writing
 // (the caller closes it), for a file written as the run goes (the log). -1 when it cannot,

@@ -105,7 +105,9 @@ inline const std::string& SettingsHome()
 // a test made for a run gets "shader_cache" as a link to one folder of the tree, so only the
 // first run to meet a shader translates it: the translation is a fifth of a start's work under
 // the sanitizers. Runs side by side share the folder safely (each translation is written whole
-// under a new name, then renamed; the name holds the translator's version and the text's hash).
+// under a new name, then renamed; the name holds the text's hash). Each entry's first line names
+// the translator that made it, a hash of its sources and libraries made by the build, so once
+// the translator changes every run translates afresh and replaces what it meets.
 // A user folder the run itself is to make, a relative one or one with a shader cache of its own
 // is left as it is; the translator and the cache have their own tests.
 inline void ShareShaderCache(const std::string& arguments)

@@ -1376,7 +1376,71 @@ TEST_F(RealInput, ADragInTheMoveStepMovesTheTroopsChosen)
 class RealInputOnAFullHdDesktop : public RealInput {
 protected:
   RealInputOnAFullHdDesktop() : RealInput("1920x1080x24") {}
+
+  // A new display mode that is not kept goes back: the window, the settings file and the
+  // options' display row return to the 1280 x 720 window of before, when the player clicks "Go
+  // back" and when the question stands unanswered for its 15 seconds. The mode is stepped with
+  // the row's ">" and applied.
+  void ExpectADisplayModeNotKeptToGoBack()
+  {
+    std::string script = "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\npoint_row options 1 " + File("before") + "\n";
+    for (const char* way : {"clicked", "timed"}) {
+      const std::string w = way;
+      script += "wait_file " + File(w + "_stepped") + " 600000\nframes 10\npoint_row options 1 " + File(w + "_chosen") +
+                "\nclick_row options 8\nwait_row fe_question 3 120000\nframes 30\nshot " + File(w + "_asked.png") +
+                "\npoint_row fe_question 3 " + File(w + "_question") + "\n" +
+                (w == "clicked" ? "wait_file " + File("answered") + " 600000\n" : std::string()) +
+                "wait_row options 1 120000\nframes 30\nshot " + File(w + "_after.png") + "\npoint_row options 1 " + File(w + "_after") + "\n";
+    }
+    Start(script);
+    ASSERT_TRUE(WaitFor("before")) << Failure();
+    RowReport row = ReadRow("before");
+    ASSERT_EQ(row.value, "1280x720") << Failure();
+    for (const char* way : {"clicked", "timed"}) {
+      SCOPED_TRACE(way);
+      const std::string w = way;
+      ASSERT_TRUE(ClickAt(row.on));
+      Touch(w + "_stepped");
+      ASSERT_TRUE(WaitFor(w + "_question")) << Failure();
+      const std::string chosen = ReadRow(w + "_chosen").value;
+      ASSERT_NE(chosen, "1280x720") << Failure();
+      XK::ProgramRun::Picture asked;
+      ASSERT_TRUE(XK::ProgramRun::ReadPicture(File(w + "_asked.png"), &asked));
+      EXPECT_NE(std::to_string(asked.width) + "x" + std::to_string(asked.height), "1280x720") << "the new mode was not applied";
+      if (w == "clicked") {
+        ASSERT_TRUE(ClickAt(ReadRow(w + "_question").middle));
+        Touch("answered");
+      }
+      ASSERT_TRUE(WaitFor(w + "_after")) << Failure();
+      row = ReadRow(w + "_after");
+      EXPECT_EQ(row.value, "1280x720") << Failure();
+      XK::ProgramRun::Picture after;
+      ASSERT_TRUE(XK::ProgramRun::ReadPicture(File(w + "_after.png"), &after));
+      EXPECT_EQ(std::to_string(after.width) + "x" + std::to_string(after.height), "1280x720") << "the window stayed in the new mode";
+      std::ifstream config(UserDir() / "config.cfg");
+      const std::string text((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find("[width]\n1280\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("[height]\n720\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("[fullscreen]\n0\n"), std::string::npos) << text;
+    }
+    EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
+  }
 };
+
+TEST_F(RealInputOnAFullHdDesktop, ADisplayModeNotKeptGoesBackByGoBackAndByItself)
+{
+  fs::create_directories(UserDir());
+  std::ofstream(UserDir() / "config.cfg") << "[width]\n1280\n[height]\n720\n[fullscreen]\n0\n";
+  ExpectADisplayModeNotKeptToGoBack();
+}
+
+// The same on a first start, without a settings file: the mode to go back to is the first
+// start's window, which the desktop's own list of modes does not hold.
+TEST_F(RealInputOnAFullHdDesktop, AFirstStartsDisplayModeNotKeptGoesBackToItsWindow)
+{
+  XK::ProgramRun::FirstStartWindow(m_dir);
+  ExpectADisplayModeNotKeptToGoBack();
+}
 
 // A window as large as the desktop goes back to the first start's 1280 x 720: the options'
 // display row offers it, its "<" chooses it, Apply asks whether to keep it over the options,
@@ -1401,55 +1465,6 @@ TEST_F(RealInputOnAFullHdDesktop, TheDisplayModeListGoesBackTo1280x720From1920x1
   std::ifstream config(UserDir() / "config.cfg");
   const std::string text((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("[width]\n1280\n"), std::string::npos) << text;
-}
-
-// A new display mode that is not kept goes back: the window, the settings file and the options'
-// display row return to the mode before, when the player clicks "Go back" and when the question
-// stands unanswered for its 15 seconds. The mode is stepped with the row's ">" and applied.
-TEST_F(RealInputOnAFullHdDesktop, ADisplayModeNotKeptGoesBackByGoBackAndByItself)
-{
-  fs::create_directories(UserDir());
-  std::ofstream(UserDir() / "config.cfg") << "[width]\n1280\n[height]\n720\n[fullscreen]\n0\n";
-  std::string script = "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\npoint_row options 1 " + File("before") + "\n";
-  for (const char* way : {"clicked", "timed"}) {
-    const std::string w = way;
-    script += "wait_file " + File(w + "_stepped") + " 600000\nframes 10\npoint_row options 1 " + File(w + "_chosen") +
-              "\nclick_row options 8\nwait_row fe_question 3 120000\nframes 30\nshot " + File(w + "_asked.png") +
-              "\npoint_row fe_question 3 " + File(w + "_question") + "\n" +
-              (w == "clicked" ? "wait_file " + File("answered") + " 600000\n" : std::string()) +
-              "wait_row options 1 120000\nframes 30\nshot " + File(w + "_after.png") + "\npoint_row options 1 " + File(w + "_after") + "\n";
-  }
-  Start(script);
-  ASSERT_TRUE(WaitFor("before")) << Failure();
-  RowReport row = ReadRow("before");
-  ASSERT_EQ(row.value, "1280x720") << Failure();
-  for (const char* way : {"clicked", "timed"}) {
-    SCOPED_TRACE(way);
-    const std::string w = way;
-    ASSERT_TRUE(ClickAt(row.on));
-    Touch(w + "_stepped");
-    ASSERT_TRUE(WaitFor(w + "_question")) << Failure();
-    const std::string chosen = ReadRow(w + "_chosen").value;
-    ASSERT_NE(chosen, "1280x720") << Failure();
-    XK::ProgramRun::Picture asked;
-    ASSERT_TRUE(XK::ProgramRun::ReadPicture(File(w + "_asked.png"), &asked));
-    EXPECT_NE(std::to_string(asked.width) + "x" + std::to_string(asked.height), "1280x720") << "the new mode was not applied";
-    if (w == "clicked") {
-      ASSERT_TRUE(ClickAt(ReadRow(w + "_question").middle));
-      Touch("answered");
-    }
-    ASSERT_TRUE(WaitFor(w + "_after")) << Failure();
-    row = ReadRow(w + "_after");
-    EXPECT_EQ(row.value, "1280x720") << Failure();
-    XK::ProgramRun::Picture after;
-    ASSERT_TRUE(XK::ProgramRun::ReadPicture(File(w + "_after.png"), &after));
-    EXPECT_EQ(std::to_string(after.width) + "x" + std::to_string(after.height), "1280x720") << "the window stayed in the new mode";
-    std::ifstream config(UserDir() / "config.cfg");
-    const std::string text((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("[width]\n1280\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("[height]\n720\n"), std::string::npos) << text;
-  }
-  EXPECT_EQ(XK::ProgramRun::ScriptProblems(UserDir()), "");
 }
 
 } // namespace RealInputTests

@@ -141,19 +141,41 @@ TEST(GameConfigFile, FullScreenModeChoice)
   }
 }
 
-TEST(GameConfigFile, VirtualDisplayWithoutAListedSizeFallsBackToADesktopWindow)
+// Full screen at a size the display does not list, where none of the fallback sizes is listed
+// either: the desktop's own mode when the display lists it (a virtual display lists its own size
+// alone, often at rate 0), else a window the size of the desktop. On a first start too ("-fullscreen"
+// without a file).
+TEST(GameConfigFile, FullScreenWithoutAListedFallbackSizeRunsTheDesktopsModeOrAWindow)
 {
-  Fixture f;
-  f.modes.desktopWidth = 1600;
-  f.modes.desktopHeight = 1200;
-  f.modes.desktopRefresh = 0;
-  f.modes.modes = {{1600, 1200, 0, 0}};
-  f.Load("[width]\n1280\n[height]\n720\n[fullscreen]\n1\n");
-  EXPECT_TRUE(f.config.IsWindowed());
-  EXPECT_EQ(f.config.GetWidth(), 1600);
-  EXPECT_EQ(f.config.GetHeight(), 1200);
-  EXPECT_EQ(f.config.GetRefresh(), 60u);
-  EXPECT_NE(f.dir.Read(CGameConfigFile::kFileName).find("[fullscreen]\n0\n"), std::string::npos);
+  struct Case {
+    const char* name;
+    const char* file;  // null: a first start
+    std::vector<DisplayModeRecord> modes;
+    bool windowed;
+    uint32_t refresh;
+  } const cases[] = {
+      {"its own mode alone", "[width]\n1280\n[height]\n720\n[fullscreen]\n1\n", {{1920, 1080, 60, 0}}, false, 60},
+      {"a first start", nullptr, {{1920, 1080, 60, 0}}, false, 60},
+      {"its own mode at rate 0", "[width]\n1280\n[height]\n720\n[fullscreen]\n1\n", {{1920, 1080, 0, 0}}, false, 60},
+      {"not its own mode", "[width]\n1280\n[height]\n720\n[fullscreen]\n1\n", {{1152, 864, 60, 0}}, true, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.modes.desktopRefresh = 0;
+    f.modes.modes = c.modes;
+    f.config.SetDefaults();
+    if (c.file)
+      f.dir.Write(CGameConfigFile::kFileName, c.file);
+    f.config.Read(f.Path());
+    f.config.SetWindowed(false);
+    f.config.ChooseDisplayMode();
+    EXPECT_EQ(f.config.IsWindowed(), c.windowed);
+    EXPECT_EQ(f.config.GetWidth(), 1920);
+    EXPECT_EQ(f.config.GetHeight(), 1080);
+    EXPECT_EQ(f.config.GetRefresh(), c.refresh);
+    EXPECT_NE(f.dir.Read(CGameConfigFile::kFileName).find(c.windowed ? "[fullscreen]\n0\n" : "[fullscreen]\n1\n"), std::string::npos);
+  }
 }
 
 TEST(GameConfigFile, WindowedTinySizeGrows)
@@ -243,6 +265,35 @@ TEST(GameConfigFile, ScriptObjectCommitsAndReverts)
   RunScript(f.config, "config:RevertToFallback()");
   EXPECT_EQ(f.config.GetWidth(), 1024);
   EXPECT_EQ(f.config.GetPendingModeIndex(), 0);
+}
+
+// A first start's window ("-window", no file yet) is no mode the display lists: a larger mode
+// tried and not kept, by "Go back" or by the question left unanswered, returns to that window,
+// and the file keeps it.
+TEST(GameConfigFile, AFirstStartsWindowIsWhereAModeNotKeptGoesBack)
+{
+  Fixture f;
+  f.modes.modes = At60({{1920, 1080}});
+  f.config.SetDefaults();
+  f.config.Read(f.Path());
+  f.config.SetWindowed(true);
+  f.config.ChooseDisplayMode();
+  ASSERT_EQ(RunScript(f.config, "return resolution[config:GetResolution()], #resolution"),
+            (std::vector<std::string>{"1280x720", "2"}));
+  RunScript(f.config, "config:SetResolution(2) config:SavePCConfigFile()");
+  ASSERT_TRUE(f.config.TakeApplyRequest());
+  f.config.ChooseDisplayMode();  // the new mode applied
+  EXPECT_EQ(f.config.GetWidth(), 1920);
+  RunScript(f.config, "config:RevertToFallback() config:PromptRezChange()");
+  ASSERT_TRUE(f.config.TakeApplyRequest());
+  f.config.ChooseDisplayMode();
+  EXPECT_TRUE(f.config.IsWindowed());
+  EXPECT_EQ(f.config.GetWidth(), 1280);
+  EXPECT_EQ(f.config.GetHeight(), 720);
+  EXPECT_EQ(RunScript(f.config, "return resolution[config:GetResolution()]"), std::vector<std::string>{"1280x720"});
+  const std::string text = f.dir.Read(CGameConfigFile::kFileName);
+  for (const char* kept : {"[width]\n1280\n", "[height]\n720\n", "[fullscreen]\n0\n"})
+    EXPECT_NE(text.find(kept), std::string::npos) << text;
 }
 
 // A kept mode the file cannot take is the player's to know: the answer to the question gives the

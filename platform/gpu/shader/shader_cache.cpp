@@ -3,24 +3,33 @@
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "platform/gpu/gpu_types.h"
 #include "platform/os/user_file.h"
 #include "platform/os/user_file_write.h"
+#include "translator_identity.h"
 
 namespace XK {
 namespace {
 
-// Bump when the translator's output changes, so that old cache files are translated again.
-constexpr int kTranslatorVersion = 2;
 // The largest translated program the cache reads.
 constexpr size_t kMaxCachedProgram = size_t{4} << 20;
 
-std::string Stamp(uint64_t hash) {
-  char line[64];
-  std::snprintf(line, sizeof line, "// xk translated program %d %016" PRIx64 "\n", kTranslatorVersion, hash);
+uint64_t Checksum(std::string_view text) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : text) hash = (hash ^ uint8_t(c)) * 0x100000001b3ull;
+  return hash;
+}
+
+// An entry's first line: the translator that made the program, the shader's hash, and the
+// program's length and checksum, so that a file another translator made, or one cut short or
+// damaged after its first line (an entry is not flushed to the disk), is no entry.
+std::string Stamp(uint64_t hash, std::string_view code) {
+  char line[128];
+  std::snprintf(line, sizeof line, "// xk translated program %s %016" PRIx64 " %zu %016" PRIx64 "\n", kTranslatorIdentity,
+                hash, code.size(), Checksum(code));
   return line;
 }
 
@@ -38,9 +47,11 @@ bool GpuShaderCache::Load(GpuStage stage, uint64_t hash, std::string* code) cons
   const UserFileRead read = xk_Os_ReadUserFile(PathOf(stage, hash), kMaxCachedProgram);
   if (read.status != UserFileStatus::Read) return false;
   const std::string& all = read.bytes;
-  const std::string stamp = Stamp(hash);
-  if (all.compare(0, stamp.size(), stamp) != 0 || all.size() == stamp.size()) return false;
-  *code = all.substr(stamp.size());
+  const size_t lineEnd = all.find('\n');
+  if (lineEnd == std::string::npos || lineEnd + 1 == all.size()) return false;
+  const std::string_view program = std::string_view(all).substr(lineEnd + 1);
+  if (std::string_view(all).substr(0, lineEnd + 1) != Stamp(hash, program)) return false;
+  *code = program;
   return true;
 }
 
@@ -48,8 +59,9 @@ int GpuShaderCache::Store(GpuStage stage, uint64_t hash, std::string_view code) 
   std::error_code ec;
   std::filesystem::create_directories(m_folder, ec);
   const std::string path = PathOf(stage, hash);
-  const std::string text = Stamp(hash) + std::string(code);
-  return xk_Os_ReplaceUserFile(path, text.data(), text.size()) ? kGpuOk : kGpuErrorIo;
+  const std::string text = Stamp(hash, code) + std::string(code);
+  // A lost entry is translated again: it is not worth a flush to the disk per program.
+  return xk_Os_ReplaceUserFile(path, text.data(), text.size(), nullptr, UserFileSync::Unflushed) ? kGpuOk : kGpuErrorIo;
 }
 
 int xk_Shader_TranslateCached(const GpuShaderCache* cache, uint64_t hash, std::string_view hlsl,

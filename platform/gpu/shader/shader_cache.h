@@ -2,9 +2,12 @@
 // translates each distinct program once and later runs not at all.
 //
 // One file per program in the cache folder: "vs" or "ps", the hash in 16 hexadecimal digits,
-// ".glsl". The first line stamps the translator version and the hash; a file whose stamp does
-// not match is ignored and replaced. Files are written whole (temporary file, then rename), so
-// a crash never leaves a half-written program.
+// ".glsl". The first line stamps the translator's identity (a hash of its sources and
+// libraries, made by the build), the hash, and the program's length and checksum; a file whose
+// stamp does not match is ignored and replaced, so a changed translator starts afresh and an
+// entry cut short is made again. Files are written whole (temporary file, then rename), so a
+// running reader never meets a half-written program; they are not flushed to the disk, as a
+// lost entry costs only its translation.
 //
 // Thread: any; two threads storing the same program write the same text.
 #pragma once
