@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
@@ -60,6 +61,9 @@ TEST_F(EngineHost, OpensAWindowRunsFramesAndShutsDownCleanly) {
 
 TEST_F(EngineHost, ASecondCopyWithTheSameDataIsRefusedAndRaisesTheFirst) {
   std::string errors = (dir.Path() / "second.err").string();
+  // The guard's lock file lives in the data directory itself.
+  for (const char* data : {"a", "b"})
+    std::filesystem::create_directories(dir.Path() / data);
   FILE* first = popen(Host("a", "--until-raised").c_str(), "r");
   ASSERT_NE(first, nullptr);
   char line[256] = {};
