@@ -306,7 +306,7 @@ TEST_F(LanGameEnd, AKilledHostLeavesTheSurvivorTheWinner)
 {
   host.persona = "Hostessina";
   client.persona = "Al";
-  const std::string hostScript = HostsTheDuel(host, client) + "wait_state 11 600000\nwait 600000\n";
+  const std::string hostScript = HostsTheDuel(host, client) + "wait_state 11 600000\n" + host.StayUntilEnded();
   const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") +
                                    "wait_row fe_dialog 2 300000\nframes 10\n" + client.Shot("left.png") + "key return\nframes 10\n" +
                                    client.Shot("lost.png") + "key return\nwait_row game_over 2 300000\nframes 4\n" +
@@ -643,7 +643,7 @@ TEST_F(LanGameEnd, AClientEndedBySigtermRecordsItsLeave)
                                  host.Shot("game_over.png") + "click_row fe_dialog 2\nframes 10\nplay_game 6 300000\n" +
                                  client.WaitForShot("ended") + "quit\n";
   const std::string clientScript =
-      ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") + "wait 600000\n";
+      ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") + client.StayUntilEnded();
   std::future<RunResult> hosted = std::async(std::launch::async, [&] { return host.Run(hostScript, HostEnvironment()); });
   const std::unique_ptr<StartedTolmaran> joined = client.Start(clientScript, SeekerEnvironment());
   const fs::path inGame = client.dir.Path() / "in_game.png";

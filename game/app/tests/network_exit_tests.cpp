@@ -69,7 +69,7 @@ TEST_F(ProgramEnd, AClientWhoseWindowIsDestroyedMidGameLeavesItAndEndsWithOne)
                                  "wait_row_text fe_dialog 1 300000 Guest has left the game.\nframes 4\npoint_row fe_dialog 1 " +
                                  told.string() + "\n" + host.Shot("told.png") + "click_row fe_dialog 2\nframes 10\nquit\n";
   const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") +
-                                   "wait 600000\n";
+                                   client.StayUntilEnded();
   std::future<RunResult> hosted = std::async(std::launch::async, [&] { return host.Run(hostScript, HostEnvironment()); });
   const std::unique_ptr<StartedTolmaran> joined = client.Start(clientScript, SeekerEnvironment());
   int status = -2;
@@ -110,9 +110,9 @@ TEST_F(ProgramEnd, AClientWhoseWindowIsDestroyedMidGameLeavesItAndEndsWithOne)
 TEST_F(ProgramEnd, SigtermAtANetworkGamesEndScreenEndsTheProgram)
 {
   const std::string hostScript =
-      HostsTheDuel(host, client) + "wait_state 11 600000\nplay_game 13 600000\nframes 30\n" + host.Shot("game_over.png") + "wait 600000\n";
+      HostsTheDuel(host, client) + "wait_state 11 600000\nplay_game 13 600000\nframes 30\n" + host.Shot("game_over.png") + host.StayUntilEnded();
   const std::string clientScript =
-      ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") + "wait 600000\n";
+      ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") + client.StayUntilEnded();
   const std::unique_ptr<StartedTolmaran> hosted = host.Start(hostScript, HostEnvironment());
   const std::unique_ptr<StartedTolmaran> joined = client.Start(clientScript, SeekerEnvironment());
   int hostStatus = -2, clientStatus = -2;

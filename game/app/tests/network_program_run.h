@@ -36,6 +36,9 @@ struct NetworkMachine {
   int seconds = kNetworkPlaySeconds + 120;
   std::string UserDir() const { return (dir.Path() / "user").string(); }
   std::string Shot(const char* name) const { return "shot " + (dir.Path() / name).string() + "\n"; }
+  // A script's last line for a program the test itself ends (a signal, a kill, a closed window):
+  // it waits for a file nothing writes, so the program stays until then, at most ten minutes.
+  std::string StayUntilEnded() const { return "wait_file " + (dir.Path() / "never-written").string() + " 600000\n"; }
   // A script line of the other machine's that waits until this one has taken the shot `name`.
   std::string WaitForShot(const char* name) const
   {
