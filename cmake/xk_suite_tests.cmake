@@ -1,10 +1,10 @@
 # Run after a test program links (cmake -P): lists its tests and writes one CTest entry per test
 # suite, so each suite runs in one process. Starting a sanitizer-instrumented program costs about
 # a third of a second, which across every test was minutes of a small machine's CI run.
-# A suite whose tests together run longer than five minutes (by its cost below) is the exception,
-# as is a long suite: it gets one entry per test ("Suite.Test"), so a parallel run shares such
-# suites' tests between the cores, no entry holds a core for long, and a retry replays the one
-# test that failed. Every entry, a suite's or a test's, has the same bound: TIMEOUT seconds, a
+# A suite whose tests together run longer than two and a half minutes (by its cost below) is the
+# exception, as is a long suite: it gets one entry per test ("Suite.Test"), so a parallel run
+# shares such suites' tests between the cores, no entry holds a core for long, and a retry
+# replays the one test that failed. Every entry, a suite's or a test's, has the same bound: TIMEOUT seconds, a
 # long suite's test LONG_TIMEOUT (the rule is stated where the top CMakeLists sets them).
 # Inputs: TEST_EXECUTABLE, CTEST_FILE, WORKING_DIR, USER_DIR, COSTS_FILE, TIMEOUT, LONG_TIMEOUT.
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -51,8 +51,9 @@ foreach(line IN LISTS cost_lines)
   endif()
 endforeach()
 
-# Above this cost (seconds) a suite runs test by test.
-set(split_above 300)
+# Above this cost (seconds) a suite runs test by test: half the five minutes an entry should take
+# at most, as a busy machine may take twice a suite's listed time.
+set(split_above 150)
 set(script "")
 # Appends the CTest entry `name` running the tests `filter` to the script.
 macro(add_entry name filter timeout properties)

@@ -230,9 +230,12 @@ void CLocalHumanPlayer::ActForTimedOutPlayer() {
       return SubmitNew(reinforce);
     }
     // The turn's start waits for the player's Continue: the clock gives it, and acts again in
-    // the states that follow until the turn has ended.
+    // the states that follow until the turn has ended. So does the objective announcement a
+    // turn may open with: passed over, it would end a set-up turn before its capital stands,
+    // and the game would wait for ever for the seat's capital.
     case TURNSTATE_START_FIRST_TURN:
-    case TURNSTATE_START_TURN: return SubmitAdvanceTurnState();
+    case TURNSTATE_START_TURN:
+    case TURNSTATE_OBJECTIVE_EARNED_ANIM: return SubmitAdvanceTurnState();
     case TURNSTATE_CHOOSE_REWARD_FINISH:
     case TURNSTATE_FINISHING_TURN: return;
     case TURNSTATE_TRADE: return FinishStep();

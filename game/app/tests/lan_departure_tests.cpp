@@ -1,6 +1,6 @@
-// Players who leave a game on the local network without a word, three real programs on one
-// machine: a client whose program dies is told as a lost connection on every machine, and a
-// client who walks away from a message left open is timed out and, the second turn, removed,
+// Players who leave a game on the local network without a word, real programs on one machine: a
+// client whose program dies is told as a lost connection on every machine, a client who walks
+// away from a message left open is timed out, and one who lets two turns run out is removed,
 // which every machine is told and its players' list shows. Shots stay in
 // "lan_departure_shots/" beside the test program, to be looked at.
 #include "game/app/tests/lan_program_run.h"
@@ -14,8 +14,8 @@
 namespace XK::ProgramRun {
 namespace {
 
-// The longest the game takes here: three programs starting side by side in the sanitizer tree,
-// and two turns that each run out after a message's hold and the turn's minute.
+// The longest a game takes here: three programs starting side by side in the sanitizer tree,
+// and turns that run out after a message's hold and the turn's minute.
 constexpr int kRunSeconds = 1150;
 constexpr int kPlayMs = 900000;
 
@@ -41,12 +41,12 @@ protected:
   // The text a message's or question's row showed when the script pointed it ("point_row ...
   // FILE").
   static std::string Shown(const NetworkMachine& machine, const char* name) { return ReadRowReport(machine.dir.Path() / name).value; }
-  // The players' list (the HUD's row 6) opened, each player's line pointed ("playerN.txt"), a
-  // shot taken and the list left.
-  static std::string PlayersList(const NetworkMachine& machine)
+  // The players' list (the HUD's row 6) opened, each of the `seats` players' lines pointed
+  // ("playerN.txt"), a shot taken and the list left.
+  static std::string PlayersList(const NetworkMachine& machine, int seats)
   {
     std::string script = "click_row hud 6\nwait_row hud_players 1 60000\nframes 10\n";
-    for (int line = 1; line <= 4; ++line)
+    for (int line = 1; line <= seats; ++line)
       script += "point_row hud_players " + std::to_string(line) + " " + File(machine, ("player" + std::to_string(line) + ".txt").c_str()) + "\n";
     return script + machine.Shot("players.png") + "click_row hud_players 7\nframes 6\n";
   }
@@ -73,11 +73,8 @@ protected:
 // program is killed at its first attack step ("attack.png"), so its seat is lost in its own
 // turn. The host and Ann read the same word for it ("told.txt"). Ann leaves that message open
 // and walks away: her turn's clock stands still for a while, then runs out, which closes the
-// message ("closed.png"); she then leaves her game's leave question open ("question.txt"), and
-// her next turn runs out too: she is out ("kicked.txt"), and the game goes on without her for
-// the host and the computers. The host, playing on, is told who is out and why ("out.txt");
-// both players' lists mark Ann's seat and Bo's.
-TEST_F(LanDepartures, TheDeadAndTheIdleAreToldAlikeOnEveryMachine)
+// message ("closed.png"). Both players' lists mark Bo's seat, and only Bo's.
+TEST_F(LanDepartures, TheDeadAreToldAlikeOnEveryMachine)
 {
   const std::string untilBoDies = "play_passive on\nplay_to_file " + File(bo, "attack.png") + " " + std::to_string(kPlayMs) + "\n";
   const std::string host4 = HostToLobby(host, "click_row mp_host 2\nframes 4\nclick_row mp_host 2\nframes 4\n") + kSecondSeatTaken +
@@ -85,18 +82,12 @@ TEST_F(LanDepartures, TheDeadAndTheIdleAreToldAlikeOnEveryMachine)
                             "click_row mp_lobby 8\nwait_row mp_lobby 4 300000\nframes 10\n" + host.Shot("lobby.png") +
                             "seed 11\nclick_row mp_lobby 9\nwait_state 11 600000\n";
   const std::string hostScript = host4 + untilBoDies + "wait_row_text fe_dialog 1 300000 Bo has\npoint_row fe_dialog 1 " +
-                                 File(host, "told.txt") + "\nclick_row fe_dialog 2\nframes 4\nplay_to_file " + File(ann, "kicked.png") +
-                                 " " + std::to_string(kPlayMs) + "\nwait_row_text fe_dialog 1 120000 Ann ran out\npoint_row fe_dialog 1 " +
-                                 File(host, "out.txt") + "\n" + host.Shot("out.png") + "click_row fe_dialog 2\nframes 4\n" +
-                                 PlayersList(host) + ann.WaitForShot("players.png") + "quit\n";
+                                 File(host, "told.txt") + "\nclick_row fe_dialog 2\nframes 4\nplay_to_file " + File(ann, "closed.png") +
+                                 " " + std::to_string(kPlayMs) + "\n" + PlayersList(host, 4) + ann.WaitForShot("players.png") + "quit\n";
   const std::string annScript =
       ClientToLobby(ann, host) + "wait_state 11 600000\n" + untilBoDies + "wait_row_text fe_dialog 1 300000 Bo has\npoint_row fe_dialog 1 " +
       File(ann, "told.txt") + "\n" + ann.Shot("told.png") + "wait_row hud 3 " + std::to_string(kPlayMs) + "\nframes 4\n" +
-      ann.Shot("closed.png") + "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\npoint_row fe_question 1 " +
-      File(ann, "question.txt") + "\n" + ann.Shot("question.png") + "wait_row_text fe_dialog 1 " + std::to_string(kPlayMs) +
-      " two turns in a row\npoint_row fe_dialog 1 " + File(ann, "kicked.txt") + "\n" + ann.Shot("kicked.png") +
-      "click_row fe_dialog 2\nframes 4\nclick_row pause_menu 1\nwait_state 11 60000\nframes 6\n" + PlayersList(ann) +
-      host.WaitForShot("players.png") + "quit\n";
+      ann.Shot("closed.png") + PlayersList(ann, 4) + host.WaitForShot("players.png") + "quit\n";
   const std::string boScript = kToNetworkMenu + ann.WaitForShot("lobby.png") + "click_row mp_lan 2\n" + kGameFound +
                                "click_row mp_search 1\nwait_row mp_lobby 3 300000\n" + bo.Shot("lobby.png") +
                                "wait_state 11 600000\nplay_passive on\nplay_to_turn_state 12 " + std::to_string(kPlayMs) + "\n" +
@@ -115,7 +106,7 @@ TEST_F(LanDepartures, TheDeadAndTheIdleAreToldAlikeOnEveryMachine)
   }
   const RunResult hostRun = hosted.get(), annRun = joined.get();
   for (const NetworkMachine* machine : {&host, &ann, &bo})
-    machine->KeepShots(fs::path("lan_departure_shots") / machine->persona);
+    machine->KeepShots(fs::path("lan_departure_shots") / "dead" / machine->persona);
   ASSERT_TRUE(fs::exists(bo.dir.Path() / "attack.png")) << hostRun.out;
 
   EXPECT_EQ(hostRun.status, 0) << hostRun.out;
@@ -126,12 +117,47 @@ TEST_F(LanDepartures, TheDeadAndTheIdleAreToldAlikeOnEveryMachine)
     // The dead client, in the same words everywhere.
     EXPECT_EQ(Shown(*machine, "told.txt"), "Bo has lost the connection.");
     EXPECT_EQ(PlayersLine(*machine, "Bo").rfind("Bo (connection lost, the computer plays) ", 0), 0u) << PlayersLine(*machine, "Bo");
+    for (const char* playing : {"Ann", "Hostess"})
+      EXPECT_EQ(PlayersLine(*machine, playing).find('('), std::string::npos) << PlayersLine(*machine, playing);
+  }
+  // Ann's turn ran out with the message left open, and the time-out closed it.
+  EXPECT_GE(XK::Test::Occurrences(LogLines(ann.UserDir(), "PLAYER:"), "turn clock ran out"), 1u) << LogLines(ann.UserDir(), "PLAYER:");
+  EXPECT_TRUE(fs::exists(ann.dir.Path() / "closed.png")) << "the time-out left the message open";
+}
+
+// Three seats: the host, Ann and a computer player, the seeded World Conquest game. Ann plays
+// her set-up passively, then walks away from her turns. In the first she opens the leave
+// question ("question.txt", what leaving would mean for the others) and answers No; both turns
+// run out, and the second puts her out ("kicked.txt"): the game goes on without her for the
+// host and the computer. The host, playing on, is told who is out and why ("out.txt"); both
+// players' lists mark Ann's seat.
+TEST_F(LanDepartures, TheIdleAreTimedOutTwiceAndToldOutOnEveryMachine)
+{
+  const std::string hostScript = HostsThreeSeatsWithAComputer(host, ann) + "play_passive on\nplay_to_file " + File(ann, "kicked.png") +
+                                 " " + std::to_string(kPlayMs) + "\nwait_row_text fe_dialog 1 120000 Ann ran out\npoint_row fe_dialog 1 " +
+                                 File(host, "out.txt") + "\n" + host.Shot("out.png") + "click_row fe_dialog 2\nframes 4\n" +
+                                 PlayersList(host, 3) + ann.WaitForShot("players.png") + "quit\n";
+  const std::string annScript =
+      ClientToLobby(ann, host) + "wait_state 11 600000\nplay_passive on\nplay_to_turn_state 5 " + std::to_string(kPlayMs) + "\n" +
+      "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nwait_row fe_question 3 60000\nframes 6\npoint_row fe_question 1 " +
+      File(ann, "question.txt") + "\n" + ann.Shot("question.png") + "click_row fe_question 3\nframes 6\nclick_row pause_menu 1\n" +
+      "wait_state 11 60000\nwait_row_text fe_dialog 1 " + std::to_string(kPlayMs) + " two turns in a row\npoint_row fe_dialog 1 " +
+      File(ann, "kicked.txt") + "\n" + ann.Shot("kicked.png") + "click_row fe_dialog 2\nframes 4\n" + PlayersList(ann, 3) +
+      host.WaitForShot("players.png") + "quit\n";
+  std::future<RunResult> hosted = std::async(std::launch::async, [&] { return host.Run(hostScript, LanHost(port)); });
+  const RunResult annRun = ann.Run(annScript, LanSeeker(port)), hostRun = hosted.get();
+  for (const NetworkMachine* machine : {&host, &ann})
+    machine->KeepShots(fs::path("lan_departure_shots") / "idle" / machine->persona);
+
+  EXPECT_EQ(hostRun.status, 0) << hostRun.out;
+  EXPECT_EQ(annRun.status, 0) << annRun.out;
+  for (const NetworkMachine* machine : {&host, &ann}) {
+    SCOPED_TRACE(machine->persona);
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "");
     EXPECT_EQ(PlayersLine(*machine, "Ann").rfind("Ann (out: time ran out twice) ", 0), 0u) << PlayersLine(*machine, "Ann");
     EXPECT_EQ(PlayersLine(*machine, "Hostess").find('('), std::string::npos) << PlayersLine(*machine, "Hostess");
   }
-  // Ann's turn ran out twice, the first with the message left open, the second with the question.
   EXPECT_GE(XK::Test::Occurrences(LogLines(ann.UserDir(), "PLAYER:"), "turn clock ran out"), 2u) << LogLines(ann.UserDir(), "PLAYER:");
-  EXPECT_TRUE(fs::exists(ann.dir.Path() / "closed.png")) << "the time-out left the message open";
   EXPECT_EQ(Shown(ann, "question.txt"), "Leave this game before it is decided? The computer plays your countries on for the others.");
   EXPECT_EQ(Shown(ann, "kicked.txt"), "Your time ran out two turns in a row: the game goes on without you.");
   // The host is told who is out, once, and what follows.

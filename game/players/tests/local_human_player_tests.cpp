@@ -48,8 +48,8 @@ class LocalHumanClock : public ::testing::Test {
 protected:
   LocalHumanClock() { NewGame(); }
 
-  // A new game, seat 0 to play.
-  void NewGame()
+  // A new game, seat 0 to play; without `capitals` no seat has placed its capital yet.
+  void NewGame(bool capitals = true)
   {
     m_game.reset();
     m_seats.clear();
@@ -75,7 +75,7 @@ protected:
     // Every player has set up: the game is in play, seat 0's turn.
     for (CInGamePlayer* player : m_game->GetPlayers()) {
       player->SetPopulated(true);
-      player->SetCapitalPlaced(true);
+      player->SetCapitalPlaced(capitals);
     }
     m_game->BeginSetup(false);
   }
@@ -115,6 +115,22 @@ TEST_F(LocalHumanClock, AMinuteAtTheTurnsStartMovesTheTurnOn)
   EXPECT_EQ(Human().GetTimeOuts(), 1);
   ASSERT_EQ(m_game->GetGameState(), GAMESTATE_PLAYING);
   EXPECT_NE(Human().GetTurnState(), TURNSTATE_START_TURN);
+}
+
+// A set-up turn that opens with an objective's announcement and runs out there still places
+// the seat's capital (the clock places it where the game would for the player): the game never
+// goes on waiting for a capital no one will place.
+TEST_F(LocalHumanClock, ASetUpTurnThatRunsOutBeforeItsCapitalStillPlacesIt)
+{
+  NewGame(false);
+  ASSERT_EQ(m_game->GetGameState(), GAMESTATE_SETTING_UP_BOARD);
+  Human().SetReturnTurnState(TURNSTATE_START_TURN);
+  Human().SetTurnState(TURNSTATE_OBJECTIVE_EARNED_ANIM);
+  Human().StampActionTime();
+  LetTheMinuteRunOut();
+  Play(1000);
+  EXPECT_TRUE(Human().HasTimedOutThisTurn());
+  EXPECT_TRUE(Human().HasPlacedCapital()) << "turn state " << Human().GetTurnState();
 }
 
 // A special zoom flies the camera through the player's turn: the minute does not run, however

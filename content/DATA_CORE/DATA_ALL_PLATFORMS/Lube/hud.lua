@@ -160,8 +160,10 @@ local function turn_state()
 end
 
 -- The HUD moves a step on by itself (`row`: "next_button" or "next_local", with its arguments).
+-- Only a step of a local human's turn can have been pressed for: a press as another player's
+-- step moves on (a computer's turn handing over to the human's) is the player's first.
 local function step_by_itself(row, ...)
-    Hud.selfStep = { since = fe_game("get_time_ms") or 0, frames = 0 }
+    Hud.selfStep = local_turn() and { since = fe_game("get_time_ms") or 0, frames = 0 } or nil
     hud(row, ...)
 end
 
