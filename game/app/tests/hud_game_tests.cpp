@@ -51,12 +51,13 @@ protected:
   std::string Shot(const std::string& name) const { return "shot " + (m_dir.Path() / name).string() + "\n"; }
 
   // Runs the program on the script (after the command-line `switches`, such as a language's);
-  // the screenshots are copied beside the test program.
+  // the screenshots are copied beside the test program. The program's own bound lies inside the
+  // test entry's twenty minutes, so a game that hangs ends here with its output, not cut off.
   XK::ProgramRun::RunResult Play(const std::string& script, const std::string& switches = "") const
   {
     const fs::path file = m_dir.Write("play.txt", script);
     XK::ProgramRun::RunResult run = XK::ProgramRun::RunTolmaran(
-        m_display.Name(), switches + " -window -userdir " + UserDir().string() + " -inputscript " + file.string(), 3900);
+        m_display.Name(), switches + " -window -userdir " + UserDir().string() + " -inputscript " + file.string(), 1140);
     const fs::path kept = fs::path("hud_game_shots") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(kept);
     for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))

@@ -150,7 +150,7 @@ protected:
         CPU_SET(last, &cores);
         sched_setaffinity(0, sizeof cores, &cores);
       }
-      return XK::ProgramRun::RunTolmaran(display, arguments, 1800);
+      return XK::ProgramRun::RunTolmaran(display, arguments, 1140);
     });
   }
 
@@ -685,7 +685,7 @@ TEST_F(RealInput, TheTutorialsComputerTurnsRunWithoutInputAndKeepTheirLabels)
         "click_row career_new 5\nwait_state 11 180000\nframes 30\nclick_row tutorial_tip 2\nframes 10\npacing 0\n"
         "play_turns 1 900000\npacing 100\nshot " + File("computer.png") + "\nreport " + File("computer") +
         "\nwait_turn 900000\nclick_row tutorial_tip 2\nframes 30\nshot " + File("back.png") + "\nreport " + File("back") + "\n");
-  ASSERT_TRUE(WaitFor("back", 1500)) << Failure();
+  ASSERT_TRUE(WaitFor("back", 1100)) << Failure();
   const Report computer = ReadReport("computer"), back = ReadReport("back");
   EXPECT_EQ(computer.turn, -1) << "a computer plays";
   EXPECT_GE(back.turn, 0) << "the human's turn came back";
