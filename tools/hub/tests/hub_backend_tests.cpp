@@ -185,6 +185,7 @@ TEST_F(HubBackend, PacketsOfAnUnacceptedUserWaitForAcceptance) {
   EXPECT_TRUE(net->SendP2PPacket(OnlineUserId(2), "one", 3, OnlineP2PSend::Unreliable, 0));
   EXPECT_TRUE(net->SendP2PPacket(OnlineUserId(2), "two", 3, OnlineP2PSend::Unreliable, 0));
   ASSERT_TRUE(PumpUntil(*bob, [&] { return requests > 0; }));
+  ASSERT_TRUE(SettleWithHub(*bob));  // the second packet has come too
   uint32_t size = 0;
   EXPECT_FALSE(bob->Networking()->IsP2PPacketAvailable(&size, 0));
   ASSERT_TRUE(bob->Networking()->AcceptP2PSessionWithUser(OnlineUserId(1)));
