@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -54,16 +53,9 @@ bool WriteAll(int fd, const unsigned char* data, size_t size) {
   return true;
 }
 
-std::atomic<uint64_t> g_flushes{0};
-
-int Flush(int fd) {
-  g_flushes.fetch_add(1, std::memory_order_relaxed);
-  return ::fsync(fd);
-}
-
 void SyncFolder(const std::filesystem::path& folder) {
   FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.Get() >= 0) Flush(dir.Get());
+  if (dir.Get() >= 0) ::fsync(dir.Get());
 }
 
 // A new file beside the target under a name no other writer holds: mkostemps creates it with
@@ -119,7 +111,7 @@ bool xk_Os_ReplaceUserFile(const std::filesystem::path& target, const void* data
   };
   FileDescriptor file(MakeTemporary(target, &temporary));
   if (file.Get() < 0) return fail(false);
-  if (!WriteAll(file.Get(), static_cast<const unsigned char*>(data), size) || (flushed && Flush(file.Get()) != 0))
+  if (!WriteAll(file.Get(), static_cast<const unsigned char*>(data), size) || (flushed && ::fsync(file.Get()) != 0))
     return fail(true);
   if (!file.Close() || ::rename(temporary.c_str(), target.c_str()) != 0) return fail(true);
   if (failure) failure->clear();
@@ -128,8 +120,6 @@ bool xk_Os_ReplaceUserFile(const std::filesystem::path& target, const void* data
   if (flushed) SyncFolder(target.parent_path());
   return true;
 }
-
-uint64_t xk_Os_UserFileFlushes() { return g_flushes.load(std::memory_order_relaxed); }
 
 int xk_Os_CreateUserFile(const std::filesystem::path& target, std::string* problem) {
   std::filesystem::path temporary;

@@ -14,7 +14,6 @@
 // Threads: any thread; two writers of the same target leave one of the two files whole.
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -33,9 +32,6 @@ enum class UserFileSync { Flushed, Unflushed };
 // folder, a folder under the target's name, ...).
 bool xk_Os_ReplaceUserFile(const std::filesystem::path& target, const void* data, size_t size,
                            std::error_code* failure = nullptr, UserFileSync sync = UserFileSync::Flushed);
-
-// The flushes to the disk (fsync of a file or a folder) the writes of this process have made.
-uint64_t xk_Os_UserFileFlushes();
 
 // Puts a new, empty file in the target's place and returns its descriptor open for writing
 // (the caller closes it), for a file written as the run goes (the log). -1 when it cannot,

@@ -9,7 +9,7 @@
 
 #include "platform/gpu/gpu_types.h"
 #include "platform/gpu/tests/shader_table.h"
-#include "platform/os/user_file_write.h"
+#include "testsupport/disk_flushes.h"
 #include "testsupport/planted_file.h"
 #include "testsupport/temp_dir.h"
 
@@ -111,9 +111,9 @@ TEST(ShaderCache, DamagedAndForeignEntriesAreMadeAgain) {
 TEST(ShaderCache, EntriesAreWrittenWithoutFlushingTheDisk) {
   XK::Test::TempDir dir;
   const GpuShaderCache cache((dir.Path() / "shaders").string());
-  const uint64_t flushes = xk_Os_UserFileFlushes();
+  const uint64_t flushes = XK::Test::DiskFlushes();
   for (uint64_t hash = 1; hash <= 3; ++hash) ASSERT_EQ(cache.Store(GpuStage::Pixel, hash, "void main() {}\n"), kGpuOk);
-  EXPECT_EQ(xk_Os_UserFileFlushes(), flushes);
+  EXPECT_EQ(XK::Test::DiskFlushes(), flushes);
   std::string stored;
   ASSERT_TRUE(cache.Load(GpuStage::Pixel, 2, &stored));
   EXPECT_EQ(stored, "void main() {}\n");

@@ -3,12 +3,16 @@
 #include "platform/online/hub/hub_codec.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace XK {
 namespace {
 
 constexpr double kHubResendSeconds = 0.5;
 constexpr int kHubMaxTries = 6;
+// After a refused Hello, logging on is tried again this much later.
+constexpr double kHubRetrySeconds = 1.0;
 
 // Whether the hub may carry the request out twice with no more effect than once: questions, and
 // settings that set a value. Making a lobby, an invitation and a score upload are not.
@@ -247,7 +251,7 @@ void HubClient::Poll(double now) {
     if (++m_relogHellos >= kHubMaxTries) FailPending();
     SendHello(now);
   }
-  if (m_state == HubClientState::Refused && now - m_lastHello >= 1.0) {
+  if (m_state == HubClientState::Refused && now - m_lastHello >= kHubRetrySeconds) {
     m_state = HubClientState::LoggingOn;
     SendHello(now);
   }
@@ -273,6 +277,25 @@ void HubClient::Poll(double now) {
     SendBody(0, HubKeepalive{}, nullptr);
     m_lastSent = now;
   }
+}
+
+double HubClient::NextSend() const {
+  switch (m_state) {
+    case HubClientState::Off: return std::numeric_limits<double>::infinity();
+    case HubClientState::LoggingOn: return m_lastHello + kHubResendSeconds;
+    case HubClientState::Refused: return m_lastHello + kHubRetrySeconds;
+    case HubClientState::LoggedOn: break;
+  }
+  double next = m_lastSent + m_keepaliveSeconds;
+  for (const auto& [number, pending] : m_pending) next = std::min(next, pending.sentAt + kHubResendSeconds);
+  return next;
+}
+
+bool HubClient::Wait(double now, double seconds) {
+  if (!m_socket) return false;
+  // Never longer than an hour: the milliseconds stay an int.
+  const double wait = std::clamp(std::min(seconds, NextSend() - now), 0.0, 3600.0);
+  return m_socket->WaitReadable(int(std::ceil(wait * 1000.0))) == SOCKETS_OK;
 }
 
 } // namespace XK

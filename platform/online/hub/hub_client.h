@@ -50,6 +50,10 @@ public:
   void Stop();
 
   void Poll(double now);
+  // Sleeps until a datagram waits for Poll or Poll has something to send of its own (a Hello or
+  // a request again, a keepalive) at the clock of `now`, at most `seconds`: a caller that polls in
+  // a loop while it waits for an answer. True when a datagram waits.
+  bool Wait(double now, double seconds);
 
   HubClientState State() const { return m_state; }
   bool LoggedOn() const { return m_state == HubClientState::LoggedOn; }
@@ -83,6 +87,8 @@ private:
     std::map<uint16_t, HubReplyBody> parts;
   };
   void SendHello(double now);
+  // When Poll next sends of its own accord; infinity when it never does (not started).
+  double NextSend() const;
   void Handle(HubReply&& reply, double now);
   void Collect(uint32_t request, uint16_t part, uint16_t parts, HubReplyBody&& body);
   bool SendBody(uint32_t request, const HubRequestBody& body, std::vector<uint8_t>* bytes);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "platform/online/hub/hub_secret.h"
 #include "platform/online/local/local_services.h"
@@ -72,7 +71,7 @@ bool HubOnline::Init(uint32_t appId) {
   }
   // A refusal (another live session holds the account) ends the wait at once.
   while (!m_client.LoggedOn() && m_client.State() != HubClientState::Refused && HubClock() - start < kHubWelcomeWaitSeconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitForHub(kHubWelcomeWaitSeconds - (HubClock() - start));
     m_client.Poll(HubClock());
   }
   if (!m_client.LoggedOn()) {
@@ -124,6 +123,8 @@ void HubOnline::Shutdown() {
   m_boardEntries.clear();
   m_downloads.clear();
 }
+
+bool HubOnline::WaitForHub(double seconds) { return m_client.Wait(HubClock(), seconds); }
 
 OnlineCallbacks& HubOnline::Callbacks() {
   Poll();

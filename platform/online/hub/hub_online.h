@@ -71,6 +71,10 @@ public:
 
   // The local port of the backend's socket (0 when not started).
   uint16_t LocalPort() const { return m_client.LocalPort(); }
+  // Sleeps until the hub has sent something for the next pump, or the backend has something to
+  // send again, at most `seconds`: for a caller that pumps in a loop while it waits for an answer
+  // (Init waits for the welcome so). True when a datagram waits.
+  bool WaitForHub(double seconds);
 
 private:
   // IOnlineUser, IOnlineFriends, IOnlineUtils.

@@ -3,6 +3,7 @@
 // and the target ends as a regular file holding the new bytes.
 #include "platform/os/user_file_write.h"
 
+#include "testsupport/disk_flushes.h"
 #include "testsupport/planted_file.h"
 #include "testsupport/temp_dir.h"
 
@@ -60,6 +61,19 @@ TEST(UserFileWrite, AFailedWriteKeepsTheTargetAndLeavesNoTemporary) {
   std::vector<std::string> names;
   for (const auto& item : fs::directory_iterator(dir.Path())) names.push_back(item.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"folder"});
+}
+
+// A file whose loss loses the player something goes to the disk, then its folder (so the rename
+// is kept); one the program makes again when it is lost (the shader cache's) does neither.
+TEST(UserFileWrite, OnlyAFlushedWriteFlushesTheFileAndItsFolder) {
+  const XK::Test::TempDir dir;
+  const std::pair<UserFileSync, uint64_t> cases[] = {{UserFileSync::Flushed, 2}, {UserFileSync::Unflushed, 0}};
+  for (const auto& [sync, flushes] : cases) {
+    const uint64_t before = XK::Test::DiskFlushes();
+    ASSERT_TRUE(xk_Os_ReplaceUserFile(dir.Path() / "file", "new", 3, nullptr, sync));
+    EXPECT_EQ(XK::Test::DiskFlushes() - before, flushes);
+    EXPECT_EQ(dir.Read("file"), "new");
+  }
 }
 
 // The log is made new in the old one's place: a FIFO would hold its open, a link would empty

@@ -3,6 +3,7 @@
 #include "platform/online/tests/online_scenarios.h"
 #include "testsupport/temp_dir.h"
 #include "tools/hub/tests/hub_loopback.h"
+#include "tools/hub/tests/hub_waits.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 namespace XK {
 namespace {
 
+using HubTest::PumpUntil;
+using HubTest::SettleWithHub;
+
 class HubBackend : public ::testing::Test {
 public:
   void SetUp() override {
@@ -19,22 +23,13 @@ public:
     hub.Run();
   }
   std::unique_ptr<HubOnline> Start(int user) { return hub.LogOn(user); }
-  // Pumps until `done` holds (at most three seconds).
-  template <typename Done>
-  bool PumpUntil(std::initializer_list<HubOnline*> online, Done done) {
-    for (int i = 0; i < 1500 && !done(); ++i) {
-      for (HubOnline* o : online) o->Callbacks().Run();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-  }
 
   // A lobby of four `owner` opened; 0 when the hub opened none.
   uint64_t OpenLobby(HubOnline& owner, OnlineLobbyType type) {
     OnlineCallResult binding;
     uint64_t lobby = 0;
     binding.Set(owner.Matchmaking()->CreateLobby(type, 4), [&](const OnlineResult& r) { lobby = r.lobbyId; });
-    PumpUntil({&owner}, [&] { return lobby != 0; });
+    PumpUntil(owner, [&] { return lobby != 0; });
     return lobby;
   }
 
@@ -53,9 +48,10 @@ TEST_F(HubBackend, ResultsArriveOnlyInsideThePumpAndNeverAfterUnbinding) {
     created = r;
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  bool arrived = false;  // the hub's answer waits at the socket, unread
+  ASSERT_TRUE(HubTest::WaitFor([&] { return arrived; }, [] {}, [&](double seconds) { arrived = ann->WaitForHub(seconds); }));
   EXPECT_FALSE(done) << "nothing arrives outside the pump";
-  ASSERT_TRUE(PumpUntil({ann.get()}, [&] { return done; }));
+  ASSERT_TRUE(PumpUntil(*ann, [&] { return done; }));
   EXPECT_EQ(created.result, kOnlineResultOk);
   EXPECT_TRUE(OnlineIsLobbyId(created.lobbyId));
   EXPECT_EQ(ann->Matchmaking()->GetLobbyOwner(created.lobbyId), OnlineUserId(1));
@@ -65,10 +61,7 @@ TEST_F(HubBackend, ResultsArriveOnlyInsideThePumpAndNeverAfterUnbinding) {
     OnlineCallResult dropped;
     dropped.Set(ann->Matchmaking()->RequestLobbyList(), [&](const OnlineResult&) { late = true; });
   }
-  for (int i = 0; i < 100; ++i) {
-    ann->Callbacks().Run();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_TRUE(SettleWithHub(*ann));  // the list's answer has been handled
   EXPECT_FALSE(late) << "a result bound to a destroyed receiver never fires";
 }
 
@@ -86,15 +79,16 @@ TEST_F(HubBackend, MembersAndDataChangesBecomeEvents) {
   OnlineResult entered;
   OnlineCallResult binding;
   binding.Set(bob->Matchmaking()->JoinLobby(lobby), [&](const OnlineResult& r) { entered = r; });
-  ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return entered.call != 0 && !events.empty(); }));
+  ASSERT_TRUE(PumpUntil(*bob, [&] { return entered.call != 0; }));
+  ASSERT_TRUE(PumpUntil(*ann, [&] { return !events.empty(); }));
   EXPECT_EQ(entered.response, OnlineLobbyEnter::Success);
   EXPECT_EQ(bob->Matchmaking()->GetLobbyData(lobby, "GAME_TYPE"), "Classic");
   EXPECT_EQ(events[0].userId, OnlineUserId(2));
   EXPECT_EQ(events[0].changeFlags, kLobbyMemberEntered);
-  EXPECT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return bob->Friends()->GetFriendPersonaName(OnlineUserId(1)) == "Player 1"; }));
+  EXPECT_TRUE(PumpUntil(*bob, [&] { return bob->Friends()->GetFriendPersonaName(OnlineUserId(1)) == "Player 1"; }));
 
   bob->Matchmaking()->LeaveLobby(lobby);
-  ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return events.size() == 2; }));
+  ASSERT_TRUE(PumpUntil(*ann, [&] { return events.size() == 2; }));
   EXPECT_EQ(events[1].changeFlags, kLobbyMemberLeft);
   EXPECT_EQ(ann->Matchmaking()->GetNumLobbyMembers(lobby), 1);
 }
@@ -114,21 +108,15 @@ TEST_F(HubBackend, AnInvitedLobbysDataIsLookedUpById) {
   EXPECT_TRUE(bob->Matchmaking()->RequestLobbyData(none));
   EXPECT_TRUE(bob->Matchmaking()->RequestLobbyData(lobby));
   EXPECT_FALSE(bob->Matchmaking()->RequestLobbyData(OnlineUserId(1))) << "a user's id is no lobby's";
-  for (int i = 0; i < 50; ++i) {  // time for the answers to arrive
-    bob->Callbacks().Run();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_TRUE(SettleWithHub(*bob));  // both answers have been handled
   EXPECT_TRUE(updates.empty()) << "a private lobby's data before the invitation";
   bool invited = false;
   bob->Callbacks().RegisterCallback(OnlineEventKind::GameLobbyJoinRequested, [&](const OnlineEvent&) { invited = true; });
   EXPECT_TRUE(ann->Matchmaking()->InviteUserToLobby(lobby, OnlineUserId(2)));
-  ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return invited; }));
+  ASSERT_TRUE(PumpUntil(*bob, [&] { return invited; }));
   EXPECT_TRUE(bob->Matchmaking()->RequestLobbyData(lobby));
-  ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return !updates.empty(); }));
-  for (int i = 0; i < 50; ++i) {  // time for an answer about `none` too
-    bob->Callbacks().Run();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_TRUE(PumpUntil(*bob, [&] { return !updates.empty(); }));
+  ASSERT_TRUE(SettleWithHub(*bob));  // and any late answer about `none`
   EXPECT_EQ(updates, std::vector<uint64_t>{lobby});
   EXPECT_EQ(bob->Matchmaking()->GetLobbyData(lobby, "NAME"), "Player 1's Game ");
   EXPECT_EQ(bob->Matchmaking()->GetNumLobbyMembers(lobby), 1);
@@ -143,11 +131,11 @@ TEST_F(HubBackend, ALobbyAskedForAgainIsLookedUpAfresh) {
   int updates = 0;
   bob->Callbacks().RegisterCallback(OnlineEventKind::LobbyDataUpdate, [&](const OnlineEvent&) { ++updates; });
   ASSERT_TRUE(bob->Matchmaking()->RequestLobbyData(lobby));
-  ASSERT_TRUE(PumpUntil({bob.get()}, [&] { return updates == 1; }));
+  ASSERT_TRUE(PumpUntil(*bob, [&] { return updates == 1; }));
   EXPECT_EQ(bob->Matchmaking()->GetLobbyData(lobby, "NAME"), "");
   ASSERT_TRUE(ann->Matchmaking()->SetLobbyData(lobby, "NAME", "Player 1's Game "));
   ASSERT_TRUE(bob->Matchmaking()->RequestLobbyData(lobby));
-  EXPECT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return bob->Matchmaking()->GetLobbyData(lobby, "NAME") == "Player 1's Game "; }));
+  EXPECT_TRUE(PumpUntil(*bob, [&] { return bob->Matchmaking()->GetLobbyData(lobby, "NAME") == "Player 1's Game "; }));
   EXPECT_EQ(updates, 2);
 }
 
@@ -163,7 +151,7 @@ TEST_F(HubBackend, WhatWasAskedWhenTheHubForgotTheSessionGoesOutAgainAfterLoggin
   OnlineResult entered;
   OnlineCallResult binding;
   binding.Set(bob->Matchmaking()->JoinLobby(lobby), [&](const OnlineResult& r) { entered = r; });
-  ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return entered.call != 0; }));
+  ASSERT_TRUE(PumpUntil(*bob, [&] { return entered.call != 0; }));
   EXPECT_FALSE(entered.ioFailure);
   EXPECT_EQ(entered.response, OnlineLobbyEnter::Success);
 
@@ -171,7 +159,7 @@ TEST_F(HubBackend, WhatWasAskedWhenTheHubForgotTheSessionGoesOutAgainAfterLoggin
   auto other = Start(2);  // holds bob's account on the restarted hub
   OnlineResult listed;
   binding.Set(bob->Matchmaking()->RequestLobbyList(), [&](const OnlineResult& r) { listed = r; });
-  ASSERT_TRUE(PumpUntil({bob.get(), other.get()}, [&] { return listed.call != 0; }));
+  ASSERT_TRUE(PumpUntil(*bob, [&] { return listed.call != 0; }));
   EXPECT_TRUE(listed.ioFailure);
 }
 
@@ -181,7 +169,7 @@ TEST_F(HubBackend, PacketsOfAnUnacceptedUserWaitForAcceptance) {
   OnlineResult entered;
   OnlineCallResult binding;
   binding.Set(bob->Matchmaking()->JoinLobby(lobby), [&](const OnlineResult& r) { entered = r; });
-  ASSERT_TRUE(PumpUntil({ann.get(), bob.get()}, [&] { return entered.call != 0; }));
+  ASSERT_TRUE(PumpUntil(*bob, [&] { return entered.call != 0; }));
   ASSERT_EQ(entered.response, OnlineLobbyEnter::Success);
   EXPECT_FALSE(bob->Networking()->IsP2PPacketAvailable(nullptr, 0)) << "bob reads channel 0 from now on";
   int requests = 0;
@@ -196,7 +184,8 @@ TEST_F(HubBackend, PacketsOfAnUnacceptedUserWaitForAcceptance) {
   EXPECT_FALSE(net->SendP2PPacket(OnlineLobbyId(1), "x", 1, OnlineP2PSend::Unreliable, 0));
   EXPECT_TRUE(net->SendP2PPacket(OnlineUserId(2), "one", 3, OnlineP2PSend::Unreliable, 0));
   EXPECT_TRUE(net->SendP2PPacket(OnlineUserId(2), "two", 3, OnlineP2PSend::Unreliable, 0));
-  ASSERT_TRUE(PumpUntil({bob.get()}, [&] { return requests > 0; }));
+  ASSERT_TRUE(PumpUntil(*bob, [&] { return requests > 0; }));
+  ASSERT_TRUE(SettleWithHub(*bob));  // the second packet has come too
   uint32_t size = 0;
   EXPECT_FALSE(bob->Networking()->IsP2PPacketAvailable(&size, 0));
   ASSERT_TRUE(bob->Networking()->AcceptP2PSessionWithUser(OnlineUserId(1)));

@@ -9,15 +9,13 @@
 #include "testsupport/scoped_env.h"
 #include "testsupport/temp_dir.h"
 #include "tools/hub/tests/hub_loopback.h"
+#include "tools/hub/tests/hub_waits.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <future>
 #include <map>
 #include <set>
-#include <thread>
 
 namespace XK::HubTest {
 namespace {
@@ -55,18 +53,22 @@ public:
     ASSERT_TRUE(HubWriteReply(header, body, &w));
     m_socket->SendTo(m_client, w.Data(), w.Size());
   }
-  // Welcomes the next Hello with `token`, waiting at most two seconds for it.
-  bool Welcome(uint64_t user, const HubToken& token, const std::function<void()>& pump) {
-    for (int i = 0; i < 1000; ++i) {
-      for (const HubRequest& request : Take())
-        if (std::holds_alternative<HubHello>(request.body)) {
-          Send(request.header.request, HubWelcome{user, token, 5000});
-          return true;
-        }
-      pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+  // Hands every request that comes to `handle` until `done()` holds, sleeping on the socket
+  // between looks; false when the wait ran out.
+  template <class Handle, class Done>
+  bool Receive(Handle&& handle, Done&& done) {
+    return WaitFor(done, [&] {
+      for (HubRequest& request : Take()) handle(request);
+    }, [&](double seconds) { m_socket->WaitReadable(WaitMs(seconds)); });
+  }
+  // Welcomes the next Hello that comes with `token`.
+  bool Welcome(uint64_t user, const HubToken& token) {
+    bool welcomed = false;
+    return Receive([&](const HubRequest& request) {
+      if (welcomed || !std::holds_alternative<HubHello>(request.body)) return;
+      Send(request.header.request, HubWelcome{user, token, 5000});
+      welcomed = true;
+    }, [&] { return welcomed; });
   }
 
 private:
@@ -88,21 +90,18 @@ protected:
     address.Set(("127.0.0.1:" + std::to_string(hub.Endpoint().port)).c_str());
     online = std::make_unique<HubOnline>();
     auto started = std::async(std::launch::async, [this] { return online->Init(480); });
-    ASSERT_TRUE(hub.Welcome(kOwnUser, HubToken{1}, [] {}));
+    ASSERT_TRUE(hub.Welcome(kOwnUser, HubToken{1}));
     ASSERT_TRUE(started.get());
     online->Callbacks().RegisterCallback(OnlineEventKind::GameLobbyJoinRequested, [this](const OnlineEvent&) { ++marks; });
   }
   void TearDown() override { xk_Online_SetUserFolder({}); }
 
   // Pumps until the backend has handled everything the hub sent so far: the hub sends a mark
-  // (an invitation from its operator) behind it and waits for its event (at most three seconds).
+  // (an invitation from its operator) behind it and waits for its event.
   void Settle() {
     const int expected = marks + 1;
     hub.Send(0, HubInvitation{OnlineLobbyId(999), 0});
-    for (int i = 0; i < 1500 && marks < expected; ++i) {
-      online->Callbacks().Run();
-      if (marks < expected) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    PumpUntil(*online, [&] { return marks >= expected; });
     ASSERT_EQ(marks, expected) << "the hub's mark never came";
   }
   // Sends the pushes in batches no socket buffer on the way overflows with, settling after each.
@@ -188,11 +187,9 @@ TEST_F(HostileHub, OnlyAnswersToItsOwnQuestionsGiveNamesWithinABound) {
   hub.Send(0, LobbyWith({ann, bob}));
   Settle();
   std::vector<HubRequest> asked;
-  for (int i = 0; i < 500 && asked.empty(); ++i) {
-    for (HubRequest& request : hub.Take())
-      if (std::holds_alternative<HubWhois>(request.body)) asked.push_back(std::move(request));
-    online->Callbacks().Run();
-  }
+  hub.Receive([&](HubRequest& request) {
+    if (std::holds_alternative<HubWhois>(request.body)) asked.push_back(std::move(request));
+  }, [&] { return !asked.empty(); });
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(std::get<HubWhois>(asked[0].body).users, (std::vector<uint64_t>{ann, bob}));
   hub.Send(asked[0].header.request, HubNames{{{ann, "Ann"}, {bob, "Bob"}, {cat, "Cat"}}});
@@ -225,21 +222,19 @@ TEST_F(HostileHub, NamesAnsweredAreKeptUpToABound) {
     std::vector<uint64_t> others;
     for (uint32_t k = 0; k < 200; ++k) others.push_back(OnlineUserId(20000 + round * 1000 + k));
     hub.Send(0, LobbyWith(others));
-    // Answers every question until each of this round's users is answered (bounded).
+    Settle();  // the program has asked for the names
+    // Answers every question until each of this round's users is answered.
     std::set<uint64_t> left(others.begin(), others.end());
-    for (int i = 0; i < 1500 && !left.empty(); ++i) {
-      for (const HubRequest& request : hub.Take())
-        if (const auto* whois = std::get_if<HubWhois>(&request.body)) {
-          HubNames names;
-          for (uint64_t user : whois->users) {
-            names.names.emplace_back(user, "User " + std::to_string(uint32_t(user)));
-            if (left.erase(user)) answered.push_back(user);
-          }
-          hub.Send(request.header.request, names);
-        }
-      online->Callbacks().Run();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    hub.Receive([&](const HubRequest& request) {
+      const auto* whois = std::get_if<HubWhois>(&request.body);
+      if (!whois) return;
+      HubNames names;
+      for (uint64_t user : whois->users) {
+        names.names.emplace_back(user, "User " + std::to_string(uint32_t(user)));
+        if (left.erase(user)) answered.push_back(user);
+      }
+      hub.Send(request.header.request, names);
+    }, [&] { return left.empty(); });
     ASSERT_TRUE(left.empty()) << "round " << round;
     Settle();
   }
@@ -256,29 +251,33 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(hub.Open());
     ASSERT_TRUE(client.Start(xk_Sockets_Posix(), hub.Endpoint(), 5, "Eve", HubToken{5}, now));
-    ASSERT_TRUE(hub.Welcome(HubUserId(5), kFirst, [this] { client.Poll(now += 0.001); }));
+    ASSERT_TRUE(hub.Welcome(HubUserId(5), kFirst));
     Poll([&] { return client.LoggedOn(); });
     ASSERT_TRUE(client.LoggedOn());
   }
-  // Polls the client until `done` (at most two seconds of real time; the client's clock moves a
-  // millisecond a poll, so no request is resent meanwhile).
+  // Polls the client until `done` (its clock moves a millisecond a poll, so no request is resent
+  // meanwhile).
   template <typename Done>
   void Poll(Done done) {
-    for (int i = 0; i < 1000 && !done(); ++i) {
-      client.Poll(now += 0.001);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    PollUntil(client, now, done);
   }
-  // The requests the hub receives until it has `count` (at most two seconds).
+  // The hub forgets the session: the client, told so, says Hello again and is welcomed with
+  // kSecond.
+  void LogOnAgain(uint32_t refused) {
+    hub.Send(refused, HubRefused{HubCode::NoSuchUser}, kFirst);
+    Poll([&] { return !client.LoggedOn(); });
+    ASSERT_TRUE(hub.Welcome(HubUserId(5), kSecond));
+    Poll([&] { return client.LoggedOn(); });
+    ASSERT_TRUE(client.LoggedOn());
+  }
+  // The requests the hub receives until it has `count`.
   std::vector<HubRequest> Receive(size_t count) {
     std::vector<HubRequest> received;
-    Poll([&] {
-      for (HubRequest& request : hub.Take()) received.push_back(std::move(request));
-      return received.size() >= count;
-    });
+    hub.Receive([&](HubRequest& request) { received.push_back(std::move(request)); },
+                [&] { return received.size() >= count; });
     return received;
   }
-  // The replies the client hands over until one answers `request` (at most two seconds).
+  // The replies the client hands over until one answers `request`.
   std::vector<HubReply> RepliesUntil(uint32_t request) {
     std::vector<HubReply> replies;
     Poll([&] {
@@ -319,10 +318,7 @@ TEST_F(HubClientRelog, OnlyWhatIsHarmlessTwiceGoesAgainAfterLoggingOnAgain) {
   }
   const std::vector<HubRequest> first = Receive(numbers.size());
   ASSERT_EQ(first.size(), numbers.size());
-  hub.Send(first.back().header.request, HubRefused{HubCode::NoSuchUser}, kFirst);
-  ASSERT_TRUE(hub.Welcome(HubUserId(5), kSecond, [this] { client.Poll(now += 0.001); }));
-  Poll([&] { return client.LoggedOn(); });
-  ASSERT_TRUE(client.LoggedOn());
+  ASSERT_NO_FATAL_FAILURE(LogOnAgain(first.back().header.request));
 
   const size_t again = size_t(std::count_if(numbers.begin(), numbers.end(), [](const auto& n) { return n.second; }));
   std::set<uint32_t> resent;
@@ -349,10 +345,7 @@ TEST_F(HubClientRelog, OnlyWhatIsHarmlessTwiceGoesAgainAfterLoggingOnAgain) {
 TEST_F(HubClientRelog, ALateRefusalOfTheOldTokenDoesNotLogOnAgain) {
   const uint32_t asked = client.Request(HubListLobbies{}, now);
   ASSERT_EQ(Receive(1).size(), 1u);
-  hub.Send(asked, HubRefused{HubCode::NoSuchUser}, kFirst);
-  ASSERT_TRUE(hub.Welcome(HubUserId(5), kSecond, [this] { client.Poll(now += 0.001); }));
-  Poll([&] { return client.LoggedOn(); });
-  ASSERT_TRUE(client.LoggedOn());
+  ASSERT_NO_FATAL_FAILURE(LogOnAgain(asked));
   ASSERT_EQ(Receive(1).size(), 1u) << "the question again";
 
   // Late refusals of the first session, then a mark the client hands over behind them.

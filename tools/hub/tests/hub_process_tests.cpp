@@ -1,6 +1,7 @@
 // The real daemon and users of the `hub` backend, each a process of its own, on loopback with
 // the port taken from the hub's port file.
 #include "tools/hub/tests/hub_processes.h"
+#include "tools/hub/tests/hub_waits.h"
 
 #include "platform/online/hub/hub_client.h"
 #include "platform/online/hub/hub_codec.h"
@@ -174,12 +175,7 @@ TEST_F(HubProcesses, AKilledUserLeavesItsLobbyAfterTheTimeout) {
   EXPECT_EQ(two->Ask("join " + lobby), "enter 1 0");
   EXPECT_EQ(one->Ask("members"), "members " + Id(1) + " " + Id(2));
   two->Kill();
-  std::string members;
-  for (int i = 0; i < 100 && members != "members " + Id(1); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    members = one->Ask("members");
-  }
-  EXPECT_EQ(members, "members " + Id(1));
+  EXPECT_EQ(one->Ask("waitmembers 1 20000", 25000), "members " + Id(1));
 }
 
 // 10,000 packets of 1200 bytes from user 2 to user 3, in batches of 40 so no socket buffer on
@@ -235,20 +231,15 @@ TEST_F(HubProcesses, NoOneCanSendAsAnotherUser) {
   HubClient mallory;
   double now = 0;
   ASSERT_TRUE(mallory.Start(xk_Sockets_Posix(), {{127, 0, 0, 1}, uint16_t(port)}, 4, "Mallory", HubToken{4}, now));
-  for (int i = 0; i < 200 && !mallory.LoggedOn(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    mallory.Poll(now += 0.01);
-  }
-  ASSERT_TRUE(mallory.LoggedOn());
+  ASSERT_TRUE(PollUntil(mallory, now, [&] { return mallory.LoggedOn(); }));
   const uint32_t joining = mallory.Request(HubJoinLobby{std::stoull(lobby)}, now);
   bool joined = false;
-  for (int i = 0; i < 200 && !joined; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    mallory.Poll(now += 0.01);
+  PollUntil(mallory, now, [&] {
     for (HubReply reply; mallory.TakeReply(&reply);)
       if (const auto* result = std::get_if<HubResult>(&reply.body); result && reply.header.request == joining)
         joined = result->code == HubCode::Ok;
-  }
+    return joined;
+  });
   ASSERT_TRUE(joined);
   int error = 0;
   auto raw = xk_Sockets_Posix()->OpenUdp({{127, 0, 0, 1}, 0}, &error);

@@ -11,6 +11,8 @@
 //   list GAME_TYPE                  "lobbies COUNT ID..." ("GAME_TYPE" equal, "PUBLIC_SLOTS" >= 1)
 //   join ID                         "enter RESPONSE LOCKED"
 //   members                         "members ID..."
+//   waitmembers COUNT MS            "members ID...", once the lobby has COUNT members or MS have
+//                                   passed
 //   invite USER                     "ok" or "fail"
 //   waitinvite MS                   "invite LOBBY FROM" or "none"
 //   send USER COUNT SIZE            "sent N": packets numbered on from the last send
@@ -27,6 +29,7 @@
 #include "platform/online/online_host.h"
 #include "platform/online/online_startup.h"
 #include "tools/hub/tests/hub_test_session.h"
+#include "tools/hub/tests/hub_waits.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -38,13 +41,13 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 
 using namespace XK;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using XK::HubTest::PumpUntil;
 
 class User {
 public:
@@ -71,11 +74,7 @@ public:
       *out = result;
       done = true;
     });
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (!done && Clock::now() < deadline) {
-      m_online->Callbacks().Run();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    PumpUntil(*m_online, [&] { return done; }, std::chrono::seconds(5));
     return done && !out->ioFailure;
   }
 
@@ -170,8 +169,10 @@ private:
       if (result.response == OnlineLobbyEnter::Success) m_lobby = lobby;
       return "enter " + std::to_string(int(result.response)) + " " + std::to_string(int(result.locked));
     }
-    if (command == "members") {
-      m_online->Callbacks().Run();
+    if (command == "members" || command == "waitmembers") {
+      int count = -1, ms = 0;
+      if (command == "waitmembers") in >> count >> ms;
+      PumpUntil(*m_online, [&] { return count < 0 || mm->GetNumLobbyMembers(m_lobby) == count; }, std::chrono::milliseconds(ms));
       std::string out = "members";
       for (int i = 0; i < mm->GetNumLobbyMembers(m_lobby); ++i) out += " " + std::to_string(mm->GetLobbyMemberByIndex(m_lobby, i));
       return out;
@@ -184,19 +185,12 @@ private:
     if (command == "waitinvite") {
       int ms = 0;
       in >> ms;
-      const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-      while (m_invites.empty() && Clock::now() < deadline) {
-        m_online->Callbacks().Run();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-      if (m_invites.empty()) return "none";
+      if (!PumpUntil(*m_online, [&] { return !m_invites.empty(); }, std::chrono::milliseconds(ms))) return "none";
       const OnlineEvent e = m_invites.front();
       m_invites.erase(m_invites.begin());
       // The inviter's name follows the invitation.
-      for (int i = 0; i < 500 && e.userId != 0 && m_online->Friends()->GetFriendPersonaName(e.userId).empty(); ++i) {
-        m_online->Callbacks().Run();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+      if (e.userId != 0)
+        PumpUntil(*m_online, [&] { return !m_online->Friends()->GetFriendPersonaName(e.userId).empty(); }, std::chrono::seconds(5));
       return "invite " + std::to_string(e.lobbyId) + " " + std::to_string(e.userId) + " " +
              m_online->Friends()->GetFriendPersonaName(e.userId);
     }
@@ -225,8 +219,10 @@ private:
         uint32_t size = 0;
         uint64_t from = 0;
         if (!net->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
-          m_online->Callbacks().Run();  // accepts new peers
-          std::this_thread::sleep_for(std::chrono::microseconds(100));
+          m_online->Callbacks().Run();  // accepts new peers, whose packets wait
+          const auto quiet = std::min(last + std::chrono::milliseconds(quietMs), deadline);
+          if (!net->IsP2PPacketAvailable(&size, 0))
+            m_online->WaitForHub(std::chrono::duration<double>(quiet - Clock::now()).count());
           continue;
         }
         last = Clock::now();
@@ -269,15 +265,9 @@ private:
     return "unknown command";
   }
 
-  // Lets the hub take a request that has no result of its own before the next command.
-  std::string Settle(const char* answer) {
-    const auto until = Clock::now() + std::chrono::milliseconds(50);
-    while (Clock::now() < until) {
-      m_online->Callbacks().Run();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return answer;
-  }
+  // Waits until the hub has taken the requests sent so far, which have no result of their own,
+  // before the next command.
+  std::string Settle(const char* answer) { return XK::HubTest::SettleWithHub(*m_online, std::chrono::seconds(5)) ? answer : "fail"; }
 
   HubOnline* m_online = nullptr;
   HubTestSession m_session;

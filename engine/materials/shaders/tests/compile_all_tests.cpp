@@ -11,7 +11,7 @@
 #include "engine/materials/shaders/tests/shader_combinations.h"
 #include "engine/materials/shaders/tests/shader_test_device.h"
 #include "engine/render/vertex_format.h"
-#include "platform/os/user_file_write.h"
+#include "testsupport/disk_flushes.h"
 
 namespace XK::Test {
 namespace {
@@ -40,7 +40,7 @@ TEST_F(CompileAll, EveryCombinationTranslatesAndLinksButTheNamedCases) {
   ASSERT_GE(combinations.size(), 300u);
   TestLightSets lights;
   std::set<std::string> failed;
-  const uint64_t flushes = xk_Os_UserFileFlushes();
+  const uint64_t flushes = DiskFlushes();
   for (const ShaderCombination& c : combinations) {
     const CompiledCombination compiled = xk_ShaderCombination_Compile(c, lights.Get(c.lights));
     const std::string name = xk_ShaderCombination_Name(c);
@@ -63,7 +63,7 @@ TEST_F(CompileAll, EveryCombinationTranslatesAndLinksButTheNamedCases) {
   EXPECT_EQ(n.translations, n.programsCreated + n.failures);
   // The empty disk cache was filled as a first start fills it, without flushing each program
   // to the disk.
-  EXPECT_EQ(xk_Os_UserFileFlushes(), flushes);
+  EXPECT_EQ(DiskFlushes(), flushes);
 
   // A second run: every program that was made comes from the disk cache; the failed texts are
   // translated again and fail again.
