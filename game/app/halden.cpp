@@ -133,6 +133,10 @@ void CHalden::EndGame()
 void CHalden::Shutdown()
 {
   JoinWorkers();
+  // A game at its end screen has its result recorded but kept only once the player leaves the
+  // screen; a loop ended there (a closed window, a stop signal, a lost display) keeps it now.
+  if (GetAppState() == kAppGameOver)
+    StoreGameRecord();
   EndGame();
   // The network game leaves its session (when the loop ended in one) while the menus and the
   // sound its leave may reach are still there.

@@ -140,5 +140,38 @@ TEST_F(ProgramEnd, SigtermAtANetworkGamesEndScreenEndsTheProgram)
   }
 }
 
+// A duel whose host leaves it from its menu once the game runs: the client, told so
+// ("left.png"), is the winner at the game's end screen with its session closed ("game_over.png"),
+// and SIGTERM ends it there. It ends with 0, and its profile keeps the win the screen showed.
+TEST_F(ProgramEnd, SigtermAtTheEndScreenOfADuelItsHostLeftKeepsTheWin)
+{
+  const std::string hostScript = HostsTheDuel(host, client) + "wait_state 11 600000\n" + client.WaitForShot("in_game.png") +
+                                 "click_row hud 8\nwait_state 12 60000\nframes 6\nclick_row pause_menu 6\nframes 6\n"
+                                 "click_row fe_question 2\nwait_state 6 300000\nframes 10\nquit\n";
+  const std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") +
+                                   "wait_row fe_dialog 2 300000\nframes 10\n" + client.Shot("left.png") +
+                                   "key return\nwait_row game_over 2 300000\nframes 10\n" + client.Shot("game_over.png") +
+                                   client.StayUntilEnded();
+  std::future<RunResult> hosted = std::async(std::launch::async, [&] { return host.Run(hostScript, HostEnvironment()); });
+  const std::unique_ptr<StartedTolmaran> joined = client.Start(clientScript, SeekerEnvironment());
+  int status = -2;
+  const bool gameOver = WaitForShot(client, "game_over.png", [&] { return joined->WaitEnd(200, &status); });
+  joined->Signal(SIGTERM);
+  const bool ended = joined->WaitEnd(180000, &status);
+  const RunResult run = hosted.get();
+  KeepShots();
+  ASSERT_TRUE(gameOver) << "the client never came to the end screen\n" << run.out << Output(client);
+  ASSERT_TRUE(ended) << "SIGTERM did not end the client at its end screen\n" << Output(client);
+
+  EXPECT_EQ(status, 0) << Output(client);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(Follows(States(client.UserDir()), {11, 13})) << StatesText(States(client.UserDir()));
+  EXPECT_NE(LogLines(client.UserDir(), "RECORD: profile").find(" won 1 lost 0"), std::string::npos) << LogLines(client.UserDir(), "RECORD");
+  for (const NetworkMachine* machine : {&host, &client})
+    EXPECT_EQ(ScriptProblems(machine->UserDir()), "") << machine->persona;
+  for (const char* report : kSanitizerReports)
+    EXPECT_EQ(Output(client).find(report), std::string::npos) << Output(client);
+}
+
 } // namespace NetworkExit
 } // namespace XK::ProgramRun
