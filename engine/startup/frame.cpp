@@ -45,6 +45,10 @@ void xk_Frame_PreUpdate() {
 
 int xk_Frame_Render() {
   if (!xk_Window_IsRenderEnabled()) {
+    // Nothing is drawn (a full-screen window without the focus), but the game plays on: its
+    // sound still needs its per-frame update, or the mute the game sets while the window is
+    // inactive never reaches the playing voices and the loops go on sounding.
+    Call(EngineHook::SoundUpdate);
     return 0;
   }
   Call(EngineHook::ParticlesUpdate);

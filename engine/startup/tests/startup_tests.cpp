@@ -34,6 +34,7 @@ struct Seen {
   bool renderLockHeldAtStart = false;
   int presents = 0;
   int polls = 0;
+  int soundUpdates = 0;
   int worlds = 0;
   int shutdownCallbacks = 0;
 };
@@ -120,6 +121,7 @@ void RunLifeCycle() {
   xk_Engine_SetHook(EngineHook::Present, [](const EngineSettings*) { return ++g_seen.presents, 0; });
   xk_Engine_SetHook(EngineHook::InputPoll, [](const EngineSettings*) { return ++g_seen.polls, 0; });
   xk_Engine_SetHook(EngineHook::RenderWorlds, [](const EngineSettings*) { return ++g_seen.worlds, 0; });
+  xk_Engine_SetHook(EngineHook::SoundUpdate, [](const EngineSettings*) { return ++g_seen.soundUpdates, 0; });
 
   EngineSettings settings;
   settings.applicationName = "Tolmaran";
@@ -152,10 +154,12 @@ void RunLifeCycle() {
   Require(xk_Frame_Counter() == 19, "every frame is counted");
   Require(xk_Frame_MeasuredRate() > 0.0f, "the tenth frame measures the rate");
 
-  // With rendering disabled nothing is drawn, but the frame still presents and polls.
+  // With rendering disabled nothing is drawn, but the frame still presents, polls and updates
+  // the sound (a full-screen game without the focus plays on, muted).
   xk_Window_SetRenderEnabled(false);
   Require(frame() == 0, "a disabled frame draws nothing");
   Require(g_seen.worlds == 19 && g_seen.presents == 20 && g_seen.polls == 20, "present and poll go on");
+  Require(g_seen.soundUpdates == 20, "the sound is updated in every frame");
 
   xk_Engine_Shutdown(&settings);
   Require(!xk_Engine_IsStarted(), "shut down");
