@@ -214,12 +214,6 @@ bool xk_InputScript_Parse(const std::string& text, std::vector<InputScriptComman
     } else if (verb == "pacing" && w.size() == 2) {
       c.kind = InputScriptCommand::Pacing;
       ok = ParseInt(w[1], &c.a) && c.a >= 0 && c.a <= 1000;
-    } else if (verb == "play_to_zoom_in_flight" && w.size() <= 2) {
-      c.kind = InputScriptCommand::PlayToTurnState;
-      c.a = TURNSTATE_SPECIAL_ZOOM;
-      c.text = "flight";
-      c.b = kDefaultPlayMs;
-      ok = w.size() == 1 || ParseInt(w[1], &c.b);
     } else if ((verb == "play_game" || verb == "play_turns" || verb == "play_to_turn_state" || verb == "play_to_turn_start_state") &&
                (w.size() == 2 || w.size() == 3)) {
       c.kind = verb == "play_game"    ? InputScriptCommand::PlayGame
@@ -425,7 +419,6 @@ void CInputScript::WatchCamera()
 {
   const std::array<float, 3> camera = CameraPosition();
   const bool pending = m_host.cameraFlightPending && m_host.cameraFlightPending();
-  m_cameraStillBefore = m_cameraStillFrames;
   m_cameraStillFrames = camera == m_camera && !pending ? m_cameraStillFrames + 1 : 0;
   m_camera = camera;
 }
@@ -704,7 +697,6 @@ bool CInputScript::Begin(const InputScriptCommand& command)
     m_playHuman = -1;
     m_playTurnsEnded = 0;
     m_playTurnBegins = false;
-    m_playLastTurnState = -1;
     break;
   case InputScriptCommand::PlayShots:
     m_shotPrefix = command.text;
@@ -921,22 +913,15 @@ bool CInputScript::StepPlayGame(const InputScriptCommand& command)
     m_playTurnBegins = true;
   else if (now == TURNSTATE_REINFORCE)
     m_playTurnBegins = false;
-  // play_to_zoom_in_flight: the zoom's first frame, and the camera still moved in the frame
-  // before it began.
-  const bool flying = now != m_playLastTurnState && m_cameraStillBefore == 0;
-  m_playLastTurnState = now;
   const bool reached = turns         ? m_playTurnsEnded >= command.a
-                       : toTurnState ? now == command.a && (command.text.empty() || (m_playTurnBegins && (command.text == "start" || flying)))
+                       : toTurnState ? now == command.a && (command.text != "start" || m_playTurnBegins)
                        : toFile      ? std::filesystem::exists(command.text)
                                      : m_host.appState() == command.a;
   if (reached)
     return true;
   if (m_host.milliseconds() - m_waitStart > uint32_t(command.b)) {
     const std::string goal = turns         ? std::to_string(command.a) + " turns not ended (" + std::to_string(m_playTurnsEnded) + " did)"
-                             : toTurnState ? "turn state " + std::to_string(command.a) +
-                                                 (command.text == "flight"  ? " not reached in flight as a turn began"
-                                                  : command.text == "start" ? " not reached as a turn began"
-                                                                            : " not reached")
+                             : toTurnState ? "turn state " + std::to_string(command.a) + (command.text == "start" ? " not reached as a turn began" : " not reached")
                              : toFile      ? "no " + command.text
                                            : "state " + std::to_string(command.a) + " not reached";
     m_failure = "line " + std::to_string(command.line) + ": " + goal + " in " + std::to_string(command.b) + " ms of play (state " +

@@ -82,11 +82,6 @@
 //                       the same until a local human's turn is in turn state N as it begins:
 //                       after its start and before its reinforcements (a map feature's zoom at
 //                       the turn's start); a turn that gets there later plays on; same limit
-//   play_to_zoom_in_flight [MS]
-//                       the same until a map feature's zoom begins as a local human's turn
-//                       begins (as play_to_turn_start_state 23) while the camera still flies:
-//                       it moved in the frame before the zoom (home from another zoom, or from
-//                       the last player's turn); a zoom begun at rest plays on; same limit
 //   play_to_file FILE [MS]
 //                       the same until FILE exists (another machine's program or the test
 //                       wrote it); same limit
@@ -408,8 +403,6 @@ private:
   // play_to_turn_start_state: a local human's turn is beginning (seen from its start or from
   // another player's turn, and not yet reinforcing).
   bool m_playTurnBegins = false;
-  // play_to_zoom_in_flight: the local human's turn state in the frame before (-1: none).
-  int m_playLastTurnState = -1;
   // play_shots: the file prefix ("" for none) and the pairs already shot.
   std::string m_shotPrefix;
   std::vector<std::string> m_shotPhases;
@@ -424,8 +417,6 @@ private:
   // point_country and watch: the camera's position this frame and the frames it has stood there.
   std::array<float, 3> m_camera{};
   int m_cameraStillFrames = 0;
-  // play_to_zoom_in_flight: the frames it had stood there as the frame before ended.
-  int m_cameraStillBefore = 0;
   // watch: the file ("" for none) and the frames stepped since it began.
   std::string m_watchFile;
   long m_watchFrames = 0;

@@ -479,8 +479,8 @@ TEST(InputScript, PacingAndPlayGameReadTheirArgumentsAndRefuseBadOnes)
   EXPECT_GT(commands[1].b, 0) << "a default limit";
   EXPECT_EQ(commands[2].b, 5000);
   for (const char* line : {"pacing", "pacing -1", "pacing 1001", "pacing fast", "play_game", "play_game x", "play_game 13 5 5",
-                           "play_turns 0", "play_shots", "play_shots a b", "play_to_turn_state", "play_to_turn_state -1", "play_to_turn_start_state",
-                           "play_to_zoom_in_flight x", "play_passive", "play_passive yes", "play_to_file", "play_to_file a 5 5", "play_to_file a soon"}) {
+                           "play_turns 0", "play_shots", "play_shots a b", "play_to_turn_state", "play_to_turn_state -1", "play_to_turn_start_state", "play_passive",
+                           "play_passive yes", "play_to_file", "play_to_file a 5 5", "play_to_file a soon"}) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(xk_InputScript_Parse(std::string(line) + "\n", &commands, &error));
   }
@@ -715,40 +715,6 @@ TEST(InputScript, PlayGameClicksUntilTheStateAndFailsWhenItNeverComes)
     failed = !lateOnly.Step();
   }
   EXPECT_NE(lateOnly.Failure().find("turn state 23 not reached as a turn began"), std::string::npos) << lateOnly.Failure();
-
-  // play_to_zoom_in_flight plays through a turn-start zoom begun with the camera at rest and stops
-  // at the next turn's, begun while the camera still moved; none within the limit fails.
-  ASSERT_TRUE(xk_InputScript_Parse("play_to_zoom_in_flight 100000\n", &commands, &error)) << error;
-  float eye = 0.0f;
-  bool moving = false;
-  host.cameraPosition = [&] { return std::array<float, 3>{eye += moving ? 0.1f : 0.0f, 9.0f, -4.0f}; };
-  CInputScript inFlight(commands, &devices, host);
-  stopped = -1;
-  const std::pair<int, bool> frames[] = {{TURNSTATE_START_TURN, false}, {TURNSTATE_SPECIAL_ZOOM, true}, {TURNSTATE_REINFORCE, false},
-                                         {-1, true},                    {TURNSTATE_SPECIAL_ZOOM, true}};
-  for (int step = 0; step < int(std::size(frames)) && stopped < 0; ++step) {
-    turn = frames[step].first;
-    moving = frames[step].second;
-    for (int frame = 0; frame < 3 && stopped < 0; ++frame) {
-      now += 10;
-      ASSERT_TRUE(inFlight.Step()) << inFlight.Failure();
-      if (inFlight.IsFinished())
-        stopped = step;
-    }
-  }
-  EXPECT_EQ(stopped, int(std::size(frames)) - 1) << "stopped at a zoom begun at rest";
-  CInputScript atRest(commands, &devices, host);
-  moving = false;
-  turn = TURNSTATE_START_TURN;
-  for (int frame = 0; frame < 3; ++frame)
-    ASSERT_TRUE(atRest.Step());
-  turn = TURNSTATE_SPECIAL_ZOOM;
-  failed = false;
-  for (int frame = 0; frame < 200 && !failed; ++frame) {
-    now += 1000;
-    failed = !atRest.Step();
-  }
-  EXPECT_NE(atRest.Failure().find("turn state 23 not reached in flight as a turn began"), std::string::npos) << atRest.Failure();
 }
 
 // A country the play cannot click while the camera is drawn in (outside the view, or in it but

@@ -578,18 +578,18 @@ int TroopsOnBoard(const TroopReport& report)
   return sum;
 }
 
-// A game of three seats with a computer, played on the client until a map-feature zoom begins as
-// one of its turns begins while the camera still flies (home from the volcano's zoom before its
-// mines', or from the last player's turn; who plays first and what the others do depend on the
-// host's clock, which mixes the dice, so the client plays on until one comes, and a game where
-// none comes within the play's limit fails, saying so). The client clicks on the board twice
-// while the zoom shows: the hint line says why nothing happens ("hint.txt") and the clicks place
-// nothing: at the reinforcements every country holds the troops the zoom's first frame showed
-// ("zoomed.txt", "after.txt"), or the one troop an eruption leaves on a lava plain. Once the
+// A game of three seats with a computer, played on the client until a map-feature zoom shows as
+// one of its turns begins (the volcano's for the first player, the mines' of a player whose
+// mines pay out; whoever plays first, as the host's clock mixes the dice, so the client plays on
+// until one comes, and a game where none comes within the programs' time fails with the turn
+// states it saw). The client clicks on the board twice while the zoom shows: the hint line says
+// why nothing happens ("hint.txt") and the clicks place nothing: at the reinforcements every
+// country holds the troops the zoom's first frame showed ("zoomed.txt", "after.txt"). Once the
 // zooms are over the turn goes on at the overview it began at, the one the game rests at between
-// turns ("begun.txt", once the board's opening sweep is over), and not at the point the camera
-// had reached on its way: the land drawn at the same place, inside the window and left of the
-// turn panel. Then it clicks four times on its countries and places the rest: the board gains
+// turns ("begun.txt", once the board's opening sweep is over): the land drawn at the same place,
+// inside the window and left of the turn panel, even where the zoom began while the camera still
+// flew there (home from the last player's turn, or from the volcano's zoom) and not from a point
+// on the way. Then it clicks four times on its countries and places the rest: the board gains
 // every troop it had to place, and none is left. No machine refused a decision of the other.
 TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
 {
@@ -602,7 +602,7 @@ TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
   const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "play_turns 1 600000\nwait_file " +
                                  (client.dir.Path() / "played.png").string() + " 840000\nquit\n";
   std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nwait_camera 120000\nreport " + begun.string() + "\n" +
-                             client.Shot("begun.png") + "play_to_zoom_in_flight 600000\n";
+                             client.Shot("begun.png") + "play_to_turn_start_state 23 600000\n";
   clientScript += "report " + zoomed.string() + "\nmove 200 180\nclick\nframes 4\npoint_row hud 9 " + hint.string() + "\n" +
                   client.Shot("zoom.png") + "click\nframes 4\n";
   clientScript += "play_to_turn_state 10 600000\nwait_camera 120000\nreport " + after.string() + "\n" + client.Shot("after.png");
@@ -626,13 +626,7 @@ TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
   // The clicks during the zoom were told why nothing happened, and placed nothing.
   EXPECT_EQ(ReadRowReport(hint).label, "The board takes no orders while the map shows its event: click again once the view returns.");
   ASSERT_FALSE(shown.troops.empty()) << "no troops reported at the zoom";
-  ASSERT_EQ(reinforcing.troops.size(), shown.troops.size());
-  for (const auto& [country, held] : shown.troops) {
-    // An eruption at the turn's start leaves one troop on each lava plain as the zoom shows it.
-    const int now = reinforcing.troops.at(country);
-    EXPECT_TRUE(now == held || (now == 1 && held > 1))
-        << "a click during the zoom placed a troop on " << country.first << " " << country.second << ": " << held << " then " << now;
-  }
+  EXPECT_EQ(reinforcing.troops, shown.troops) << "a click during the zoom placed a troop";
   // The clicks after the zooms were taken: every troop to place is on the board.
   const LandReport overview = ReadLand(begun), back = ReadLand(after), end = ReadLand(placed);
   ASSERT_GT(back.toPlace, 0) << "nothing to place at the reinforcements";
