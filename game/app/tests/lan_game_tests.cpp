@@ -584,13 +584,14 @@ int TroopsOnBoard(const TroopReport& report)
 // until one comes, and a game where none comes within the programs' time fails with the turn
 // states it saw). The client clicks on the board twice while the zoom shows: the hint line says
 // why nothing happens ("hint.txt") and the clicks place nothing: at the reinforcements every
-// country holds the troops the zoom's first frame showed ("zoomed.txt", "after.txt"). Once the
-// zooms are over the turn goes on at the overview it began at, the one the game rests at between
-// turns ("begun.txt", once the board's opening sweep is over): the land drawn at the same place,
-// inside the window and left of the turn panel, even where the zoom began while the camera still
-// flew there (home from the last player's turn, or from the volcano's zoom) and not from a point
-// on the way. Then it clicks four times on its countries and places the rest: the board gains
-// every troop it had to place, and none is left. No machine refused a decision of the other.
+// country holds the troops the zoom's first frame showed ("zoomed.txt", "after.txt"), or the one
+// troop an eruption leaves on a lava plain. Once the zooms are over the turn goes on at the
+// overview it began at, the one the game rests at between turns ("begun.txt", once the board's
+// opening sweep is over), and not at a point the camera had reached on its way there as a zoom
+// began (a client that plays first flies home from the volcano as its mines' zoom begins): the
+// land drawn at the same place, inside the window and left of the turn panel. Then it clicks four
+// times on its countries and places the rest: the board gains every troop it had to place, and
+// none is left. No machine refused a decision of the other.
 TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
 {
   const fs::path begun = client.dir.Path() / "begun.txt", zoomed = client.dir.Path() / "zoomed.txt",
@@ -626,7 +627,13 @@ TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
   // The clicks during the zoom were told why nothing happened, and placed nothing.
   EXPECT_EQ(ReadRowReport(hint).label, "The board takes no orders while the map shows its event: click again once the view returns.");
   ASSERT_FALSE(shown.troops.empty()) << "no troops reported at the zoom";
-  EXPECT_EQ(reinforcing.troops, shown.troops) << "a click during the zoom placed a troop";
+  ASSERT_EQ(reinforcing.troops.size(), shown.troops.size());
+  for (const auto& [country, held] : shown.troops) {
+    // An eruption at the turn's start leaves one troop on each lava plain as the zoom shows it.
+    const int now = reinforcing.troops.at(country);
+    EXPECT_TRUE(now == held || (now == 1 && held > 1))
+        << "a click during the zoom placed a troop on " << country.first << " " << country.second << ": " << held << " then " << now;
+  }
   // The clicks after the zooms were taken: every troop to place is on the board.
   const LandReport overview = ReadLand(begun), back = ReadLand(after), end = ReadLand(placed);
   ASSERT_GT(back.toPlace, 0) << "nothing to place at the reinforcements";
