@@ -585,7 +585,7 @@ int TroopsOnBoard(const TroopReport& report)
 // states it saw). The client clicks on the board twice while the zoom shows: the hint line says
 // why nothing happens ("hint.txt") and the clicks place nothing: at the reinforcements every
 // country holds the troops the zoom's first frame showed ("zoomed.txt", "after.txt"), or the one
-// troop an eruption leaves on a lava plain. Once the zooms are over the turn goes on at the
+// troop an eruption or a flood leaves on its plains. Once the zooms are over the turn goes on at the
 // overview it began at, the one the game rests at between turns ("begun.txt", once the board's
 // opening sweep is over), and not at a point the camera had reached on its way there as a zoom
 // began (a client that plays first flies home from the volcano as its mines' zoom begins): the
@@ -629,7 +629,7 @@ TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
   ASSERT_FALSE(shown.troops.empty()) << "no troops reported at the zoom";
   ASSERT_EQ(reinforcing.troops.size(), shown.troops.size());
   for (const auto& [country, held] : shown.troops) {
-    // An eruption at the turn's start leaves one troop on each lava plain as the zoom shows it.
+    // An eruption or a flood at the turn's start leaves one troop on each of its plains.
     const int now = reinforcing.troops.at(country);
     EXPECT_TRUE(now == held || (now == 1 && held > 1))
         << "a click during the zoom placed a troop on " << country.first << " " << country.second << ": " << held << " then " << now;
