@@ -569,18 +569,29 @@ bool ZoomTracedAsATurnBegan(const NetworkMachine& machine, int player, std::stri
   return false;
 }
 
+// The troops on the board: the sum of a report's "troops" lines.
+int TroopsOnBoard(const TroopReport& report)
+{
+  int sum = 0;
+  for (const auto& [country, troops] : report.troops)
+    sum += troops;
+  return sum;
+}
+
 // A game of three seats with a computer, played on the client until a map-feature zoom shows as
 // one of its turns begins (the volcano's for the first player, the mines' of a player whose
 // mines pay out; whoever plays first, as the host's clock mixes the dice, so the client plays on
-// until one comes, and a game where none comes within the programs' time fails). The client
-// clicks on the board twice while the zoom shows: the hint line says why nothing happens
-// ("hint.txt") and the clicks place nothing: at the reinforcements no country holds more troops
-// than the zoom showed ("zoomed.txt", "after.txt"; the event itself, an eruption, may take some).
-// After the zoom the turn goes on at the overview the game shows between turns ("begun.txt", at
-// rest once the board's opening sweep is over): the land drawn at the same place, inside the
-// window and left of the turn panel. Then it clicks four times on its countries and places the
-// rest. No machine refused a decision of the other, and the client's placements came back from
-// the host (the troops left to place went down to none).
+// until one comes, and a game where none comes within the programs' time fails with the turn
+// states it saw). The client clicks on the board twice while the zoom shows: the hint line says
+// why nothing happens ("hint.txt") and the clicks place nothing: at the reinforcements every
+// country holds the troops the zoom's first frame showed ("zoomed.txt", "after.txt"), or the one
+// troop an eruption or a flood leaves on its plains. Once the zooms are over the turn goes on at the
+// overview it began at, the one the game rests at between turns ("begun.txt", once the board's
+// opening sweep is over), and not at a point the camera had reached on its way there as a zoom
+// began (a client that plays first flies home from the volcano as its mines' zoom begins): the
+// land drawn at the same place, inside the window and left of the turn panel. Then it clicks four
+// times on its countries and places the rest: the board gains every troop it had to place, and
+// none is left. No machine refused a decision of the other.
 TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
 {
   const fs::path begun = client.dir.Path() / "begun.txt", zoomed = client.dir.Path() / "zoomed.txt",
@@ -610,19 +621,26 @@ TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
   ASSERT_GE(player, 0);
   std::string trace;
   ASSERT_TRUE(ZoomTracedAsATurnBegan(client, player, &trace)) << "no zoom of player " << player << " as a turn began: " << trace;
+  const TroopReport shown = ReadTroops(zoomed), reinforcing = ReadTroops(after), done = ReadTroops(placed);
+  ASSERT_EQ(shown.turn, TURNSTATE_SPECIAL_ZOOM) << "zoomed.txt was not written during the zoom";
+  ASSERT_EQ(reinforcing.turn, TURNSTATE_REINFORCE) << "after.txt was not written at the reinforcements";
   // The clicks during the zoom were told why nothing happened, and placed nothing.
   EXPECT_EQ(ReadRowReport(hint).label, "The board takes no orders while the map shows its event: click again once the view returns.");
-  const TroopReport shown = ReadTroops(zoomed), reinforcing = ReadTroops(after);
   ASSERT_FALSE(shown.troops.empty()) << "no troops reported at the zoom";
-  for (const auto& [country, troops] : reinforcing.troops) {
-    const auto seen = shown.troops.find(country);
-    EXPECT_TRUE(seen != shown.troops.end() && troops <= seen->second)
-        << "a click during the zoom placed a troop on " << country.first << " " << country.second;
+  ASSERT_EQ(reinforcing.troops.size(), shown.troops.size());
+  for (const auto& [country, held] : shown.troops) {
+    // An eruption or a flood at the turn's start leaves one troop on each of its plains.
+    const int now = reinforcing.troops.at(country);
+    EXPECT_TRUE(now == held || (now == 1 && held > 1))
+        << "a click during the zoom placed a troop on " << country.first << " " << country.second << ": " << held << " then " << now;
   }
-  EXPECT_EQ(ReadLand(placed).toPlace, 0) << "the placements never came back from the host";
-  // The view came back to the overview: the whole land inside the window, left of the turn
-  // panel, where the game showed it between turns.
-  const LandReport overview = ReadLand(begun), back = ReadLand(after);
+  // The clicks after the zooms were taken: every troop to place is on the board.
+  const LandReport overview = ReadLand(begun), back = ReadLand(after), end = ReadLand(placed);
+  ASSERT_GT(back.toPlace, 0) << "nothing to place at the reinforcements";
+  EXPECT_EQ(end.toPlace, 0) << "the placements never came back from the host";
+  EXPECT_EQ(TroopsOnBoard(done), TroopsOnBoard(reinforcing) + back.toPlace) << "a placement after the zoom was lost";
+  // The view came back to the overview the turn began at: the whole land inside the window, left
+  // of the turn panel, at the same place.
   ASSERT_GT(overview.panel, 0) << "no land line at the game's opening";
   ASSERT_TRUE(overview.x0 >= 0 && overview.x1 < overview.panel) << "the opening did not rest at the overview (begun.png)";
   ASSERT_GT(back.panel, 0) << "no land line at the reinforcements";
