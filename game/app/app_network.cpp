@@ -74,6 +74,7 @@ public:
   void SetNetworkSeed(uint32_t seed) override { m_app.SetNetworkSeed(seed); }
   uint32_t GetNetworkSeed() const override { return m_app.GetNetworkSeed(); }
   int32_t GetMilliseconds() const override { return XK::xk_Time_RealMs(); }
+  int32_t GetSeedClockTerm() const override { return m_app.IsDealScripted() ? 0 : GetMilliseconds(); }
   void SwapFaction(CSessionPlayer& player, int faction) override {
     m_app.SwapPlayerFactions(static_cast<CSessionPlayerEntry*>(&player), faction);
   }

@@ -286,6 +286,11 @@ public:
 
   void SetNetworkSeed(uint32_t seed) { m_networkSeed = seed; }
   uint32_t GetNetworkSeed() const { return m_networkSeed; }
+  // A test's input script seeded the random draws: the network games this machine hosts take
+  // their seed from the draws alone, without the clock, so the script's play deals the same on
+  // every run.
+  void SetDealScripted() { m_dealScripted = true; }
+  bool IsDealScripted() const { return m_dealScripted; }
   void SetSaveSlotToLoad(int slot) { m_saveSlotToLoad = slot; }
   void SetReturnScreen(int screen) { m_returnScreen = screen; }
   int GetReturnScreen() const { return m_returnScreen; }
@@ -410,6 +415,7 @@ private:
   CGameSessionCallBack m_gameSession{*this};
   CPlayerSessionManager m_sessionPlayers{*this, m_gameSession, m_factions};
   uint32_t m_networkSeed = 0;
+  bool m_dealScripted = false;
   std::unique_ptr<CHaldenGameServices> m_gameServices;
   CPlayerFactory m_playerFactory;
   IExitNetwork m_offlineNetwork;

@@ -679,6 +679,8 @@ bool CInputScript::Begin(const InputScriptCommand& command)
     break;
   case InputScriptCommand::Seed:
     xk_Random_SetSeed(static_cast<uint32_t>(command.a));
+    if (m_host.drawsSeeded)
+      m_host.drawsSeeded();
     break;
   case InputScriptCommand::PlayPassive:
     m_playPassive = command.a != 0;

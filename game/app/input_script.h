@@ -63,7 +63,8 @@
 //   frame_times N FILE  waits N frames and writes each one's wall time (microseconds, one a
 //                       line) to FILE, for the frame benchmarks
 //   seed N              seeds the game's random draws (the dice, the computer players' choices)
-//                       with N (a whole number from 1), so that a play can be repeated
+//                       with N (a whole number from 1), so that a play can be repeated; a
+//                       network game the program hosts after it deals from the draws alone
 //   pacing PERCENT      scales every deliberate pause of the game (computer players' thinking,
 //                       hand-overs): 100 plays at a player's pace, 0 at full speed
 //   play_game N [MS]    plays the local humans' turns as a player would, through clicks on the
@@ -285,6 +286,9 @@ public:
     // Whether row `row` of the focused screen `screen` shows and is ready (wait_row).
     std::function<bool(const std::string& screen, int row)> rowReady;
     std::function<void(float scale)> setPacing;
+    // seed: the script has seeded the random draws; a network game this machine hosts deals from
+    // them alone from now on (no clock mixed in), so the play repeats its deal.
+    std::function<void()> drawsSeeded;
     // play_game: the local human's turn state (-1 when none plays now), the focused menu
     // screen's name, and whether the board holds the human's attack or move source.
     std::function<int()> humanTurnState;

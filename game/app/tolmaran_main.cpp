@@ -421,6 +421,7 @@ int main(int argc, char** argv)
         return frontEndMade && xk_InputScript_RowReady(frontEndMade->GetMainSystem(), screen, row);
       };
       host.setPacing = [&app](float scale) { app->SetPacingScale(scale); };
+      host.drawsSeeded = [&app] { app->SetDealScripted(); };
       host.humanTurnState = [&app] {
         const CGame* game = app->GetCurrentGame();
         const CInGamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;

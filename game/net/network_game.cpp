@@ -329,7 +329,9 @@ bool CNetworkGame::SendStartLoading() {
   m_loadedMembers = 0;
   const uint32_t first = static_cast<uint32_t>(xk_Random_Next());
   const uint32_t second = static_cast<uint32_t>(xk_Random_Next());
-  m_host->SetNetworkSeed(first + second * 65536u + static_cast<uint32_t>(m_host->GetMilliseconds()));
+  const uint32_t seed = first + second * 65536u + static_cast<uint32_t>(m_host->GetSeedClockTerm());
+  m_host->SetNetworkSeed(seed);
+  xk_Log_Printf("NET: the game's seed is %u\n", seed);
   if (SendGameStart(m_expectedMembers) != 0) return false;
   xk_DD_SetOption(m_ctx, 0, 21);
   return true;

@@ -100,6 +100,10 @@ public:
   virtual void SetNetworkSeed(uint32_t seed) = 0;
   virtual uint32_t GetNetworkSeed() const = 0;
   virtual int32_t GetMilliseconds() const = 0;
+  // The clock's part of the seed the host makes, added to two random draws: the milliseconds,
+  // so that no two games deal alike; 0 when the draws alone are to make the deal (a scripted
+  // play repeats it).
+  virtual int32_t GetSeedClockTerm() const { return GetMilliseconds(); }
   // The application's screen mode (8 loading, 11 in game, 13 game over).
   virtual int GetScreenMode() const { return 0; }
   // A global function of the menu scripts, with an optional text argument.

@@ -545,28 +545,28 @@ LandReport ReadLand(const fs::path& report)
   return land;
 }
 
-// Whether the log traces a map feature's zoom of `player` as one of its turns began: after the
-// turn passed to it (or its turn's start) and before its reinforcements. `trace` gets the turn
-// states traced, "player:state" each.
-bool ZoomTracedAsATurnBegan(const NetworkMachine& machine, int player, std::string* trace)
+// The map features' zooms the log traces for `player` as the game's first turn in play began:
+// after its start and before the first reinforcements of the game; 0 when another player's turn
+// reinforced first. `trace` gets the turn states traced up to there, "player:state" each.
+int ZoomsAsTheFirstTurnBegan(const NetworkMachine& machine, int player, std::string* trace)
 {
   std::istringstream lines(LogLines(machine.UserDir(), "GAME: player "));
   int last = -1;
-  bool beginning = false;
+  int zooms = 0;
   for (std::string line; std::getline(lines, line);) {
     int who = -1, state = -1;
     if (std::sscanf(line.c_str() + line.find("GAME: player "), "GAME: player %d turn state %d", &who, &state) != 2)
       continue;
     *trace += std::to_string(who) + ":" + std::to_string(state) + " ";
     if (who != last || state == TURNSTATE_START_TURN || state == TURNSTATE_START_FIRST_TURN)
-      beginning = true;
-    if (state == TURNSTATE_REINFORCE)
-      beginning = false;
+      zooms = 0;
     last = who;
-    if (who == player && state == TURNSTATE_SPECIAL_ZOOM && beginning)
-      return true;
+    if (state == TURNSTATE_SPECIAL_ZOOM)
+      ++zooms;
+    if (state == TURNSTATE_REINFORCE)
+      return who == player ? zooms : 0;
   }
-  return false;
+  return 0;
 }
 
 // The troops on the board: the sum of a report's "troops" lines.
@@ -578,30 +578,24 @@ int TroopsOnBoard(const TroopReport& report)
   return sum;
 }
 
-// A game of three seats with a computer, played on the client until a map-feature zoom shows as
-// one of its turns begins (the volcano's for the first player, the mines' of a player whose
-// mines pay out; whoever plays first, as the host's clock mixes the dice, so the client plays on
-// until one comes, and a game where none comes within the programs' time fails with the turn
+// A game of three seats with a computer, seeded so that the client plays first: its first turn
+// begins with the volcano's zoom, then its mines' (a game dealt otherwise fails with the turn
 // states it saw). The client clicks on the board twice while the zoom shows: the hint line says
 // why nothing happens ("hint.txt") and the clicks place nothing: at the reinforcements every
 // country holds the troops the zoom's first frame showed ("zoomed.txt", "after.txt"), or the one
 // troop an eruption or a flood leaves on its plains. Once the zooms are over the turn goes on at the
 // overview it began at, the one the game rests at between turns ("begun.txt", once the board's
 // opening sweep is over), and not at a point the camera had reached on its way there as a zoom
-// began (a client that plays first flies home from the volcano as its mines' zoom begins): the
-// land drawn at the same place, inside the window and left of the turn panel. Then it clicks four
-// times on its countries and places the rest: the board gains every troop it had to place, and
-// none is left. No machine refused a decision of the other.
+// began (the client flies home from the volcano as its mines' zoom begins): the land drawn at the
+// same place, inside the window and left of the turn panel. Then it clicks four times on its
+// countries and places the rest: the board gains every troop it had to place, and none is left.
+// No machine refused a decision of the other.
 TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
 {
   const fs::path begun = client.dir.Path() / "begun.txt", zoomed = client.dir.Path() / "zoomed.txt",
                  after = client.dir.Path() / "after.txt", placed = client.dir.Path() / "placed.txt", hint = client.dir.Path() / "hint.txt";
-  // The client may play a few turns before a zoom comes as one begins; the host waits as long
-  // (a game that stands still fails within the run's time, with both programs' logs).
-  for (NetworkMachine* machine : {&host, &client})
-    machine->seconds = 900;
   const std::string hostScript = HostsThreeSeatsWithAComputer(host, client) + "play_turns 1 600000\nwait_file " +
-                                 (client.dir.Path() / "played.png").string() + " 840000\nquit\n";
+                                 (client.dir.Path() / "played.png").string() + " 600000\nquit\n";
   std::string clientScript = ClientToLobby(client, host) + "wait_state 11 600000\nwait_camera 120000\nreport " + begun.string() + "\n" +
                              client.Shot("begun.png") + "play_to_turn_start_state 23 600000\n";
   clientScript += "report " + zoomed.string() + "\nmove 200 180\nclick\nframes 4\npoint_row hud 9 " + hint.string() + "\n" +
@@ -616,11 +610,13 @@ TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
   // The host refuses a decision, and the client abandons its queued ones, on the standard error.
   EXPECT_EQ(hosted.out.find("refused a decision"), std::string::npos) << hosted.out;
   EXPECT_EQ(joined.out.find("the host refused a decision"), std::string::npos) << joined.out;
-  // The zoom came as the client's turn began: after its start, before its reinforcements.
+  // The client played first, and the volcano's and its mines' zooms came as its turn began: after
+  // its start, before its reinforcements.
   const int player = client.LocalHuman();
   ASSERT_GE(player, 0);
   std::string trace;
-  ASSERT_TRUE(ZoomTracedAsATurnBegan(client, player, &trace)) << "no zoom of player " << player << " as a turn began: " << trace;
+  ASSERT_GE(ZoomsAsTheFirstTurnBegan(client, player, &trace), 2)
+      << "player " << player << " did not play first with two zooms as its turn began: " << trace;
   const TroopReport shown = ReadTroops(zoomed), reinforcing = ReadTroops(after), done = ReadTroops(placed);
   ASSERT_EQ(shown.turn, TURNSTATE_SPECIAL_ZOOM) << "zoomed.txt was not written during the zoom";
   ASSERT_EQ(reinforcing.turn, TURNSTATE_REINFORCE) << "after.txt was not written at the reinforcements";

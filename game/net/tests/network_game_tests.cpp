@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "engine/foundation/random/random.h"
 #include "engine/net/migration.h"
 #include "engine/net/session.h"
 #include "engine/net/tests/net_test_support.h"
@@ -42,6 +44,7 @@ public:
   void SetNetworkSeed(uint32_t value) override { seed = value; }
   uint32_t GetNetworkSeed() const override { return seed; }
   int32_t GetMilliseconds() const override { return static_cast<int32_t>(m_clock.now.load()); }
+  int32_t GetSeedClockTerm() const override { return clockTerm ? *clockTerm : INetworkGameHost::GetSeedClockTerm(); }
   void CallScript(const char* function, const char* text) override {
     scripts.push_back(function);
     if (text) scriptTexts.push_back(text);
@@ -73,6 +76,7 @@ public:
   int exitReason = 0;
   std::vector<int> exitReasons;  // the application keeps the first one pending
   uint32_t seed = 0;
+  std::optional<int32_t> clockTerm;  // the seed's clock term when set (the milliseconds otherwise)
   std::vector<std::string> scripts;
   int screenMode = 0;
   std::vector<std::string> scriptTexts;
@@ -342,6 +346,25 @@ TEST(NetworkGame, StartLoadingWaitsForTheQueueAndTheStartReachesEveryone) {
     EXPECT_EQ(s[i].host.seed, s[0].host.seed);
     EXPECT_EQ(s[i].network.GetExpectedMembers(), 0x7u);
     EXPECT_EQ(std::count(s[i].host.scripts.begin(), s[i].host.scripts.end(), "start_loading_the_game"), 1);
+  }
+}
+
+// The seed the host sends is two random draws and the host's clock term: the milliseconds, or
+// nothing when the host leaves the clock out, so the same draws deal the same game.
+TEST(NetworkGame, TheStartsSeedIsTwoDrawsAndTheHostsClockTerm) {
+  for (const std::optional<int32_t> term : {std::optional<int32_t>{}, std::optional<int32_t>{0}}) {
+    SCOPED_TRACE(term ? "no clock" : "the milliseconds");
+    Session s;
+    s.Settle();
+    s[0].host.clockTerm = term;
+    xk_Random_SetSeed(11);
+    const uint32_t first = static_cast<uint32_t>(xk_Random_Next());
+    const uint32_t second = static_cast<uint32_t>(xk_Random_Next());
+    const uint32_t clock = term ? 0u : s.net.clock.now.load();
+    ASSERT_NE(s.net.clock.now.load(), 0u);
+    xk_Random_SetSeed(11);
+    ASSERT_TRUE(s[0].network.SendStartLoading());
+    EXPECT_EQ(s[0].host.seed, first + second * 65536u + clock);
   }
 }
 
