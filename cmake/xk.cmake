@@ -80,12 +80,16 @@ function(xk_tests name)
   # into the user's own data directory.
   set(user_dir "${CMAKE_BINARY_DIR}/test-user")
   if(XK_TEST_PER_SUITE)
+    # A test program that runs the game is built with XK_TOLMARAN, the program its harness
+    # (game/app/tests/program_run.h) cannot do without: its suites are whole-program suites.
+    set(whole_program "$<BOOL:$<FILTER:$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>,INCLUDE,^XK_TOLMARAN=>>")
     set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${ctest_file}
         -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D USER_DIR=${user_dir}
         -D COSTS_FILE=${PROJECT_SOURCE_DIR}/cmake/test_costs.txt
         -D TIMEOUT=${XK_TEST_TIMEOUT} -D LONG_TIMEOUT=${XK_LONG_TEST_TIMEOUT}
+        -D WHOLE_PROGRAM=${whole_program}
         -P ${PROJECT_SOURCE_DIR}/cmake/xk_suite_tests.cmake
       BYPRODUCTS ${ctest_file} VERBATIM)
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")

@@ -6,7 +6,12 @@
 # shares such suites' tests between the cores, no entry holds a core for long, and a retry
 # replays the one test that failed. Every entry, a suite's or a test's, has the same bound: TIMEOUT seconds, a
 # long suite's test LONG_TIMEOUT (the rule is stated where the top CMakeLists sets them).
-# Inputs: TEST_EXECUTABLE, CTEST_FILE, WORKING_DIR, USER_DIR, COSTS_FILE, TIMEOUT, LONG_TIMEOUT.
+# A test program that runs the game (WHOLE_PROGRAM) is the other exception, whatever its suites'
+# costs: every suite runs test by test and must have its cost (see below).
+# Every entry tells its tests its bound (XK_TEST_ENTRY_SECONDS), so the whole-program tests'
+# harness keeps each program's bound inside it (game/app/tests/entry_bound.h).
+# Inputs: TEST_EXECUTABLE, CTEST_FILE, WORKING_DIR, USER_DIR, COSTS_FILE, TIMEOUT, LONG_TIMEOUT,
+# WHOLE_PROGRAM (1 or 0).
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIR}"
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
@@ -55,12 +60,13 @@ endforeach()
 # at most, as a busy machine may take twice a suite's listed time.
 set(split_above 150)
 set(script "")
+set(uncosted "")
 # Appends the CTest entry `name` running the tests `filter` to the script.
 macro(add_entry name filter timeout properties)
   string(APPEND script
     "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
-    " TIMEOUT ${timeout}${properties} ENVIRONMENT [==[TOLMARAN_USER_DIR=${USER_DIR}]==])\n")
+    " TIMEOUT ${timeout}${properties} ENVIRONMENT [==[TOLMARAN_USER_DIR=${USER_DIR};XK_TEST_ENTRY_SECONDS=${timeout}]==])\n")
 endmacro()
 foreach(suite IN LISTS suites)
   # Suites named "Long..." (parameterised: "Prefix/Long...") play for many minutes a test: they
@@ -73,6 +79,17 @@ foreach(suite IN LISTS suites)
     set(labels " LABELS long")
     set(timeout ${LONG_TIMEOUT})
     set(split ON)
+  endif()
+  # Every suite of a test program that runs the game runs its programs for minutes: test by test,
+  # so a test's programs have the whole entry's bound and a hang late in a suite never takes the
+  # suite's other tests and their output with it; and costed, so CTest starts it early rather
+  # than last among the quick suites. A new suite is found here by the program it runs, not by
+  # a list; its cost is what the build asks for.
+  if(WHOLE_PROGRAM AND NOT split)
+    set(split ON)
+    if(NOT DEFINED cost_${suite})
+      list(APPEND uncosted "${suite}")
+    endif()
   endif()
   set(cost_property "")
   if(DEFINED cost_${suite})
@@ -101,5 +118,19 @@ foreach(suite IN LISTS suites)
     add_entry("${suite}" "${suite}.*" ${timeout} "${cost_property}${labels}")
   endif()
 endforeach()
+if(uncosted)
+  get_filename_component(program "${TEST_EXECUTABLE}" NAME)
+  list(JOIN uncosted ", " names)
+  set(lines "")
+  foreach(suite IN LISTS uncosted)
+    string(APPEND lines "  ${suite} <seconds>\n")
+  endforeach()
+  message(FATAL_ERROR "${COSTS_FILE} gives no cost for ${names}: suites of ${program}, which runs the game. "
+    "Each such suite runs test by test and CTest starts the costliest first, so it needs its time. For each, run\n"
+    "  ${TEST_EXECUTABLE} --gtest_filter='<suite>.*'\n"
+    "in the sanitizer tree (build-san) and add to ${COSTS_FILE} the line\n${lines}"
+    "with the seconds its last line gives (\"... ran. (N ms total)\"), rounded up. A test far longer than "
+    "its suite's others may also get a line of its own, \"<suite>.<test> <seconds>\".")
+endif()
 file(WRITE "${CTEST_FILE}.tmp" "${script}")
 file(RENAME "${CTEST_FILE}.tmp" "${CTEST_FILE}")

@@ -15,8 +15,9 @@ namespace XK::ProgramRun {
 namespace {
 
 // The longest a game takes here: three programs starting side by side in the sanitizer tree,
-// and turns that run out after a message's hold and the turn's minute.
-constexpr int kRunSeconds = 1150;
+// and turns that run out after a message's hold and the turn's minute; inside the bound of the
+// test's CTest entry with the time its end and checks need (entry_bound.h).
+constexpr int kRunSeconds = 1000;
 constexpr int kPlayMs = 900000;
 
 // The host ("Hostess"), the client who walks away ("Ann") and the client whose program dies

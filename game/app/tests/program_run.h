@@ -4,6 +4,7 @@
 // menus' canvas. Kept in a named namespace so these test files share one unity batch with the
 // older whole-program tests, whose helpers are file-local.
 
+#include "game/app/tests/entry_bound.h"
 #include "game/app/tests/virtual_display.h"
 #include "testsupport/temp_dir.h"
 
@@ -141,10 +142,17 @@ inline std::string OnDisplay(const std::string& display, const std::string& comm
 
 // The program with `arguments` on `display` (none: headless) and the `environment` settings,
 // output and errors together; the run is ended after `seconds` at most (SIGTERM, and SIGKILL
-// ten seconds later should the program not end).
+// ten seconds later should the program not end), or sooner where the test's CTest entry ends
+// sooner (entry_bound.h): a bound that can never fit there fails the test unrun.
 inline RunResult RunTolmaran(const std::string& display, const std::string& arguments, int seconds = 300,
                              const std::string& environment = "")
 {
+  const ProgramBound bound = BoundWithinEntry(seconds);
+  if (!bound.refusal.empty()) {
+    ADD_FAILURE() << bound.refusal;
+    return {-1, bound.refusal};
+  }
+  seconds = bound.seconds;
   ShareShaderCache(arguments);
   const std::string command = (display.empty() ? "env -u DISPLAY " : "env DISPLAY=" + display + " ") + SettingsHome() + environment + kRunLeakCheck +
                               " timeout -k 10 " + std::to_string(seconds) + " " + std::string(XK_TOLMARAN) + " " + arguments + " 2>&1";
