@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -17,9 +18,26 @@ namespace {
 // The largest translated program the cache reads.
 constexpr size_t kMaxCachedProgram = size_t{4} << 20;
 
+// Eight bytes a step (the tail's last few as one word, padded with zeros, after the length):
+// each word is multiplied in, and the high half folded back down, since a multiply carries a
+// bit only upwards. The words are read in the machine's byte order, so another machine's entries
+// (as those of the byte-at-a-time sum before it) fail the check and are made again.
 uint64_t Checksum(std::string_view text) {
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (const char c : text) hash = (hash ^ uint8_t(c)) * 0x100000001b3ull;
+  constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
+  uint64_t hash = 0xcbf29ce484222325ull ^ text.size();
+  const auto mix = [&hash](uint64_t word) {
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 32;
+  };
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    mix(word);
+  }
+  uint64_t tail = 0;
+  if (at < text.size()) std::memcpy(&tail, text.data() + at, text.size() - at);
+  mix(tail);
   return hash;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <sstream>
+#include <string_view>
 #include <string>
 
 #include "platform/gpu/gpu_types.h"
@@ -41,23 +43,111 @@ TEST(ShaderCache, FailuresAreNotCached) {
   EXPECT_FALSE(cache.Load(GpuStage::Vertex, 7, &stored));
 }
 
+// The translator's identity as the build's script makes it from the translator's sources under
+// `root` (with the headers of ours they include) and `definitions`: its 16 digits, and the files
+// the script read ("" and a failure when it did not run).
+struct MadeIdentity {
+  std::string digits;
+  std::string read;
+};
+MadeIdentity MakeIdentity(const XK::Test::TempDir& dir, const std::string& root, const std::string& definitions) {
+  const std::string header = (dir.Path() / "identity.h").string(), depfile = (dir.Path() / "identity.d").string();
+  const std::string command = std::string(XK_CMAKE) + " \"-DFILES=" XK_TRANSLATOR_FILES "\" \"-DROOT=" + root +
+                              "\" \"-DSOURCES=" XK_TRANSLATOR_SOURCES "\" \"-DDEFINITIONS=" + definitions +
+                              "\" -DNAME=kIdentity \"-DOUTPUT=" + header + "\" \"-DDEPFILE=" + depfile +
+                              "\" -DTARGET=identity -P \"" XK_FILE_IDENTITY_SCRIPT "\"";
+  if (std::system(command.c_str()) != 0) {
+    ADD_FAILURE() << command;
+    return {};
+  }
+  const std::string text = dir.Read("identity.h");
+  const size_t quote = text.find('"');
+  if (quote == std::string::npos || quote + 17 > text.size()) {
+    ADD_FAILURE() << text;
+    return {};
+  }
+  return {text.substr(quote + 1, 16), dir.Read("identity.d")};
+}
+
+// The identity this build stamps its entries with: the first line of an entry it stores.
+std::string StampedIdentity(const XK::Test::TempDir& dir) {
+  const GpuShaderCache cache(dir.Path().string());
+  EXPECT_EQ(cache.Store(GpuStage::Vertex, 1, "void main() {}\n"), kGpuOk);
+  const std::string entry = dir.Read("vs0000000000000001.glsl");
+  const std::string_view prefix = "// xk translated program ";
+  EXPECT_EQ(entry.rfind(prefix, 0), 0u) << entry;
+  return entry.substr(prefix.size(), 16);
+}
+
 // An entry names the translator as its files stand now: the identity the build wrote is the one
-// its script makes of the translator's sources and libraries as they are, so an edited
+// its script makes of the translator's sources, headers and libraries as they are, so an edited
 // translator, with no version to bump, never serves the entries of the one before.
 TEST(ShaderCache, EntriesNameTheTranslatorAsItsFilesStandNow) {
   XK::Test::TempDir dir;
-  const std::string header = (dir.Path() / "identity.h").string();
-  const std::string command = std::string(XK_CMAKE) + " \"-DFILES=" XK_TRANSLATOR_FILES "\" -DNAME=kIdentity \"-DOUTPUT=" +
-                              header + "\" -P \"" XK_FILE_IDENTITY_SCRIPT "\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const std::string text = dir.Read("identity.h");
-  const size_t quote = text.find('"');
-  ASSERT_NE(quote, std::string::npos) << text;
-  const std::string identity = text.substr(quote + 1, 16);
-  const GpuShaderCache cache(dir.Path().string());
-  ASSERT_EQ(cache.Store(GpuStage::Vertex, 1, "void main() {}\n"), kGpuOk);
-  const std::string entry = dir.Read("vs0000000000000001.glsl");
-  EXPECT_EQ(entry.rfind("// xk translated program " + identity + " ", 0), 0u) << entry;
+  const MadeIdentity made = MakeIdentity(dir, XK_TRANSLATOR_ROOT, XK_TRANSLATOR_DEFINITIONS);
+  EXPECT_EQ(made.digits, StampedIdentity(dir));
+  // The header whose constant counts are written into every program is among what it read.
+  EXPECT_NE(made.read.find("/platform/gpu/gpu_types.h"), std::string::npos) << made.read;
+}
+
+// What shapes a translated program changes the translator's identity, and with it the first line
+// its entries must have: a constant register count (each program's constant array is that long)
+// or the translator's compile definitions. The identity is made from a copy of the sources and
+// the headers they include, faithful (the same identity) until one is changed; the entries of the
+// build as it stands are then another translator's, which the cache does not serve but makes again.
+TEST(ShaderCache, AChangedConstantCountOrDefinitionMakesTheEntriesAgain) {
+  XK::Test::TempDir dir;
+  const std::string stamped = StampedIdentity(dir);
+  const MadeIdentity asBuilt = MakeIdentity(dir, XK_TRANSLATOR_ROOT, XK_TRANSLATOR_DEFINITIONS);
+  ASSERT_EQ(asBuilt.digits, stamped);
+  // The copy: every file the script read below the source tree, at the same place below the
+  // copy's, and the header to change whether the script read it or not.
+  const std::filesystem::path root = XK_TRANSLATOR_ROOT, copy = dir.Path() / "tree";
+  std::istringstream read(asBuilt.read.substr(asBuilt.read.find(':') + 1) + " " + (root / "platform/gpu/gpu_types.h").string());
+  for (std::string file; read >> file;) {
+    const std::filesystem::path relative = std::filesystem::path(file).lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..") continue;
+    std::filesystem::create_directories((copy / relative).parent_path());
+    std::filesystem::copy_file(file, copy / relative, std::filesystem::copy_options::overwrite_existing);
+  }
+  ASSERT_EQ(MakeIdentity(dir, copy.string(), XK_TRANSLATOR_DEFINITIONS).digits, stamped) << "the copy is not the translator";
+  const std::string original = dir.Read("tree/platform/gpu/gpu_types.h");
+  ASSERT_FALSE(original.empty());
+
+  std::string glsl, errors;
+  const GpuShaderCache cache((dir.Path() / "cache").string());
+  ASSERT_EQ(xk_Shader_TranslateCached(&cache, 3, XK::Test::kQuadVertex, "vs_main", "vs_3_0", &glsl, &errors), kGpuOk);
+  const std::string name = "cache/" + std::filesystem::path(cache.PathOf(GpuStage::Vertex, 3)).filename().string();
+  const std::string entry = dir.Read(name);
+  const struct {
+    const char* change;
+    std::string from, to, definitions;
+  } cases[] = {
+      {"vertex constants", "kGpuVertexConstantCount = 256;", "kGpuVertexConstantCount = 257;", XK_TRANSLATOR_DEFINITIONS},
+      {"pixel constants", "kGpuPixelConstantCount = 224;", "kGpuPixelConstantCount = 225;", XK_TRANSLATOR_DEFINITIONS},
+      {"a definition", "", "", XK_TRANSLATOR_DEFINITIONS "|XK_ANOTHER_TRANSLATOR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    std::string changed = original;
+    if (!c.from.empty()) {
+      const size_t at = changed.find(c.from);
+      ASSERT_NE(at, std::string::npos) << c.from;
+      changed.replace(at, c.from.size(), c.to);
+    }
+    dir.Write("tree/platform/gpu/gpu_types.h", changed);
+    const std::string other = MakeIdentity(dir, copy.string(), c.definitions).digits;
+    ASSERT_EQ(other.size(), 16u);
+    EXPECT_NE(other, stamped);
+    // This build's entry as the changed translator would stamp it: not served, made again.
+    std::string theirs = entry;
+    theirs.replace(std::string_view("// xk translated program ").size(), 16, other);
+    dir.Write(name, theirs);
+    std::string stored;
+    EXPECT_FALSE(cache.Load(GpuStage::Vertex, 3, &stored));
+    ASSERT_EQ(xk_Shader_TranslateCached(&cache, 3, XK::Test::kQuadVertex, "vs_main", "vs_3_0", &stored, &errors), kGpuOk);
+    EXPECT_EQ(dir.Read(name), entry);
+  }
 }
 
 // Entries are not flushed to the disk, so a power cut may leave one empty, cut short or
