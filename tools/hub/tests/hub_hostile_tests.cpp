@@ -131,7 +131,10 @@ protected:
 };
 
 // One accepted peer sends on every channel, more than the program reads, and a thousand users
-// it never accepted send too: what the program keeps stays within its bounds.
+// it never accepted send too, the first of them a hundred packets: what the program keeps stays
+// within its bounds, and fills them. The flood is settled batch by batch, so every packet
+// arrived and the figures are exact: the peer's first 1,024 on the channel read, none on the
+// others, and of the strangers the first 16, the first's first 64 packets and one of each other.
 TEST_F(HostileHub, PacketsOnUnreadChannelsAndFloodsLeaveWhatIsKeptBounded) {
   IOnlineNetworking* net = online->Networking();
   uint32_t size = 0;
@@ -145,6 +148,7 @@ TEST_F(HostileHub, PacketsOnUnreadChannelsAndFloodsLeaveWhatIsKeptBounded) {
   for (int channel = 1; channel < 256; ++channel)
     for (int i = 0; i < 4; ++i) pushes.push_back(HubPeerPacket{peer, uint8_t(channel), payload});
   for (int i = 0; i < 2000; ++i) pushes.push_back(HubPeerPacket{peer, 0, payload});
+  for (int i = 0; i < 99; ++i) pushes.push_back(HubPeerPacket{OnlineUserId(100), 0, payload});
   for (uint32_t stranger = 100; stranger < 1100; ++stranger) pushes.push_back(HubPeerPacket{OnlineUserId(stranger), 0, payload});
   Flood(pushes);
 
@@ -156,14 +160,14 @@ TEST_F(HostileHub, PacketsOnUnreadChannelsAndFloodsLeaveWhatIsKeptBounded) {
     EXPECT_EQ(from, peer);
     ++fromPeer;
   }
-  EXPECT_GT(fromPeer, 0u);
-  EXPECT_LE(fromPeer, 1024u) << "one peer's share";
-  EXPECT_LE(requests, 16) << "users waiting for acceptance";
-  size_t fromStrangers = 0;
+  EXPECT_EQ(fromPeer, 1024u) << "one peer's share";
+  EXPECT_EQ(requests, 16) << "users waiting for acceptance";
+  std::map<uint64_t, size_t> fromStrangers;
   for (uint32_t stranger = 100; stranger < 1100; ++stranger) net->AcceptP2PSessionWithUser(OnlineUserId(stranger));
-  while (net->ReadP2PPacket(buffer, sizeof buffer, &size, &from, 0)) ++fromStrangers;
-  EXPECT_LE(fromStrangers, 16u * 64u);
-  EXPECT_LE(fromStrangers, size_t(requests));
+  while (net->ReadP2PPacket(buffer, sizeof buffer, &size, &from, 0)) ++fromStrangers[from];
+  std::map<uint64_t, size_t> held = {{OnlineUserId(100), 64}};
+  for (uint32_t stranger = 101; stranger < 116; ++stranger) held[OnlineUserId(stranger)] = 1;
+  EXPECT_EQ(fromStrangers, held);
 }
 
 // Name lists nobody asked for are dropped; an answer is taken only for the users asked; while
