@@ -1,6 +1,11 @@
 // The dice a battle throws are fair: rounds of three dice against two, rolled offline from the
 // engine's generator as a game rolls them, lose each side the troops the rules give on average
 // (every throw of the five dice scored by the rules, the sixes rule included).
+// What this shows is the generator and the way a battle's throw reaches the scoring: the throws
+// come out even and are scored as thrown, with no die added for the defender. It scores with the
+// rules' own ResolveDice, so it cannot show the scoring itself fair, nor that what a game or a
+// mission sets up before a battle (its countries' features, its defenders' troops) gives no side
+// an edge: those have their own rules' tests.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +45,7 @@ AttackPtr ThreeAgainstTwo(TestGame::CFixture& f)
   return attack;
 }
 
-TEST(DiceFairness, ThreeAgainstTwoLosesWhatTheRulesGiveOnAverage)
+TEST(DiceFairness, ThrownFromTheGeneratorThreeAgainstTwoLoseWhatTheRulesScoreOnAverage)
 {
   TestGame::CFixture f(2, {{Country{{kTo}}, Country{{kFrom}}}});
   f.Own(kFrom, 0, kTroops);
