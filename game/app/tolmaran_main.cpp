@@ -23,6 +23,7 @@
 #include "game/app/halden.h"
 #include "game/app/input_script.h"
 #include "game/app/input_script_points.h"
+#include "game/app/start_steps.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_pc.h"
 #include "game/board/gfx_in_game_camera.h"
@@ -231,6 +232,8 @@ extern "C" const char* __asan_default_options() { return XK::kLeakCheckOptions; 
 
 int main(int argc, char** argv)
 {
+  CStartSteps start;
+  start.Step("the program's own code begins");
   Options options;
   if (!ParseOptions(argc, argv, &options))
     return kExitBadSwitch;
@@ -253,12 +256,14 @@ int main(int argc, char** argv)
 
   // Every box is printed on stderr too; under a script nobody is there to close one, so each
   // is taken as closed with OK. SIGTERM and SIGINT end the program, a box included.
+  start.Step("the switches and the input script are read");
   std::unique_ptr<XK::IOs> os = XK::xk_Os_CreateSdl();
   os->AnswerMessageBoxes(scripted);
   if (const std::string failure = os->DisplayFailure(); !failure.empty()) {
     os->ShowMessageBox("ERROR", std::string(kTitle) + " cannot start: " + failure, XK::OsMessageKind::Error);
     return kExitStartFailed;
   }
+  start.Step("the display is open");
   // The program moves to its data folder later: the user folder is resolved first, so a relative
   // one (from the switch or TOLMARAN_USER_DIR) is taken from the folder it was started in.
   const std::filesystem::path userDir = xk_UserDir_Get();
@@ -278,6 +283,9 @@ int main(int argc, char** argv)
     os->ShowMessageBox("ERROR", std::string(kTitle) + " cannot start: the user folder's lock file " + problem, XK::OsMessageKind::Error);
     return kExitStartFailed;
   }
+  // This copy owns the user folder, and with it the log: its first lines are the steps so far.
+  start.Step("the user folder is locked");
+  start.OpenLog();
 
   if (::chdir(dataDir.c_str()) != 0) {
     os->ShowMessageBox("ERROR", "The data folder " + dataDir + " cannot be opened", XK::OsMessageKind::Error);
@@ -286,6 +294,7 @@ int main(int argc, char** argv)
   auto devices = std::make_unique<CScriptedDevices>(XK::xk_Devices_CreateSdl());
   if (std::any_of(commands.begin(), commands.end(), [](const InputScriptCommand& c) { return c.kind == InputScriptCommand::Pad; }))
     devices->PlugPad();
+  start.Step("the input devices are made");
   // The online services start before the engine; their result decides in the application's
   // initialisation whether the program may go on. They log into the engine's log and keep their
   // files in the user folder.
@@ -293,6 +302,7 @@ int main(int argc, char** argv)
   XK::xk_Online_SetUserFolder(userDir);
   const std::string onlineLine = options.commandLine;
   const int onlineResult = xk_Steam_Startup(kAppId, onlineLine.c_str());
+  start.Step("the online services have started");
 
   InstallEngineHooks();
   XK::EngineSettings settings;
@@ -315,10 +325,12 @@ int main(int argc, char** argv)
   };
   if (const int code = XK::xk_Engine_Start(&settings); code != 0)
     return failStart("The engine failed to start (code " + std::to_string(code) + ")");
+  start.Step("the engine has started");
   KeepDisplayDriversLoaded();
   std::string failure;
   if (!MountArchive(dataDir, options.developer, &failure))
     return failStart(failure);
+  start.Step("the archive is mounted");
   XK::xk_Window_SetKeepRunning(true);
   devices->SetWindow(os->NativeWindow());
   XK::xk_Input_SetDevices(devices.get());
@@ -540,8 +552,11 @@ int main(int argc, char** argv)
         }
       });
     }
-    if (app->Init(options.commandLine.c_str(), onlineResult) == 0 && !app->HasFatal())
+    start.Step("the application is made");
+    if (app->Init(options.commandLine.c_str(), onlineResult) == 0 && !app->HasFatal()) {
+      start.Step("the application is initialised: its first frame follows");
       app->Run();
+    }
     app->Shutdown();
     if (app->HasFatal()) {
       os->ShowMessageBox("ERROR", app->GetFatalMessage(), XK::OsMessageKind::Error);
