@@ -624,10 +624,13 @@ TEST_F(LanGame, ClicksDuringAndAfterAClientsTurnStartZoomAreNeverRefused)
   EXPECT_EQ(ReadRowReport(hint).label, "The board takes no orders while the map shows its event: click again once the view returns.");
   ASSERT_FALSE(shown.troops.empty()) << "no troops reported at the zoom";
   ASSERT_EQ(reinforcing.troops.size(), shown.troops.size());
+  // The seeded game is on the World map: an eruption at the turn's start leaves one troop on each
+  // of the volcano's lava plains, a flood one on each of the flood plains; no other country's
+  // troops change.
+  const std::set<std::pair<int, int>> plains = {{0, 0}, {5, 4}, {6, 4}, {1, 2}, {3, 1}, {5, 1}};
   for (const auto& [country, held] : shown.troops) {
-    // An eruption or a flood at the turn's start leaves one troop on each of its plains.
     const int now = reinforcing.troops.at(country);
-    EXPECT_TRUE(now == held || (now == 1 && held > 1))
+    EXPECT_TRUE(now == held || (plains.count(country) && now == 1 && held > 1))
         << "a click during the zoom placed a troop on " << country.first << " " << country.second << ": " << held << " then " << now;
   }
   // The clicks after the zooms were taken: every troop to place is on the board.
