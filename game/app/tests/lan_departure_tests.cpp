@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <map>
 #include <sstream>
 
 namespace XK::ProgramRun {
@@ -61,6 +62,48 @@ protected:
         return line.label + " " + line.value;
     }
     return "";
+  }
+
+  // The player a machine's log names `name` ("GAME: player P is ... named NAME"), -1 for none.
+  static int PlayerNamed(const NetworkMachine& machine, const std::string& name)
+  {
+    std::istringstream lines(LogLines(machine.UserDir(), "GAME: player "));
+    for (std::string line; std::getline(lines, line);) {
+      int player = -1;
+      if (line.size() > name.size() + 7 && line.compare(line.size() - name.size() - 7, std::string::npos, " named " + name) == 0 &&
+          std::sscanf(line.c_str() + line.find("GAME: player "), "GAME: player %d is", &player) == 1)
+        return player;
+    }
+    return -1;
+  }
+  // The first turn clock to run out on a machine after the player `lost` reached its attack step
+  // (turn state 12, where its program was killed): whose clock it was, whose turn it was then, and
+  // how many turns that player had begun since (-1: no such time-out).
+  struct HeldTurn {
+    int player = -1;
+    int currentPlayer = -1;
+    int turnsOfThePlayer = -1;
+  };
+  static HeldTurn FirstTimeOutAfter(const NetworkMachine& machine, int lost)
+  {
+    std::ifstream log(fs::path(machine.UserDir()) / "DUVEZA.TXT");
+    bool afterLoss = false;
+    int current = -1;
+    std::map<int, int> turnsBegun;
+    for (std::string line; std::getline(log, line);) {
+      int player = -1, state = -1;
+      const size_t game = line.find("GAME: player "), clock = line.find("PLAYER: player ");
+      if (game != std::string::npos && std::sscanf(line.c_str() + game, "GAME: player %d turn state %d", &player, &state) == 2) {
+        if (afterLoss && player != current)
+          ++turnsBegun[player];
+        current = player;
+        afterLoss = afterLoss || (player == lost && state == 12);
+      } else if (afterLoss && clock != std::string::npos && line.find("turn clock ran out") != std::string::npos &&
+                 std::sscanf(line.c_str() + clock, "PLAYER: player %d's", &player) == 1) {
+        return {player, current, turnsBegun[player]};
+      }
+    }
+    return {};
   }
 
   NetworkMachine host{"Hostess"};
@@ -121,8 +164,12 @@ TEST_F(LanDepartures, TheDeadAreToldAlikeOnEveryMachine)
     for (const char* playing : {"Ann", "Hostess"})
       EXPECT_EQ(PlayersLine(*machine, playing).find('('), std::string::npos) << PlayersLine(*machine, playing);
   }
-  // Ann's turn ran out with the message left open, and the time-out closed it.
-  EXPECT_GE(XK::Test::Occurrences(LogLines(ann.UserDir(), "PLAYER:"), "turn clock ran out"), 1u) << LogLines(ann.UserDir(), "PLAYER:");
+  // Ann's turn ran out with the message left open, and the time-out closed it: the first time-out
+  // after Bo's loss is her own, in her first turn after it, the one the open message held.
+  const HeldTurn held = FirstTimeOutAfter(ann, PlayerNamed(ann, "Bo"));
+  EXPECT_EQ(held.player, ann.LocalHuman()) << LogLines(ann.UserDir(), "GAME: player") << LogLines(ann.UserDir(), "PLAYER:");
+  EXPECT_EQ(held.currentPlayer, ann.LocalHuman()) << "the time-out came in another's turn";
+  EXPECT_EQ(held.turnsOfThePlayer, 1) << "the time-out came in another of Ann's turns than the first after Bo's loss";
   EXPECT_TRUE(fs::exists(ann.dir.Path() / "closed.png")) << "the time-out left the message open";
 }
 
