@@ -44,7 +44,7 @@ inline ProgramBound BoundWithinEntry(int requested)
     return {0, "a program's bound of " + std::to_string(requested) + " s does not fit in the " + std::to_string(entrySeconds) +
                    " s bound of the CTest entry of " + (test ? std::string(test->test_suite_name()) + "." + test->name() : "this test") +
                    ", which keeps " + std::to_string(kEntryReserveSeconds + kKillSeconds) + " s for the program's kill and the test's checks: give it " +
-                   std::to_string(most) + " s at most, and programs run one after another less in all (each gets only what is left)"};
+                   std::to_string(most) + " s at most (programs run one after another share that time: each is cut to what is left)"};
   }
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   // The framework stamps a test's start in milliseconds of the system clock.

@@ -152,6 +152,7 @@ inline RunResult RunTolmaran(const std::string& display, const std::string& argu
     ADD_FAILURE() << bound.refusal;
     return {-1, bound.refusal};
   }
+  const int asked = seconds;
   seconds = bound.seconds;
   ShareShaderCache(arguments);
   const std::string command = (display.empty() ? "env -u DISPLAY " : "env DISPLAY=" + display + " ") + SettingsHome() + environment + kRunLeakCheck +
@@ -163,6 +164,10 @@ inline RunResult RunTolmaran(const std::string& display, const std::string& argu
     result.out += buffer;
   const int status = pipe ? pclose(pipe) : -1;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // timeout's status for a program it stopped.
+  if (seconds < asked && (result.status == 124 || result.status == 137))
+    result.out += "(the program was stopped after " + std::to_string(seconds) + " s, what was left of its test's CTest entry, not the " +
+                  std::to_string(asked) + " s asked)\n";
   ExpectNoLeakCheckerFailure(result.out);
   return result;
 }
