@@ -5,6 +5,7 @@
 #include "game/app/tests/program_hub.h"
 #include "platform/os/instance_guard.h"
 #include "testsupport/planted_file.h"
+#include "testsupport/scoped_env.h"
 
 #include <gtest/gtest-spi.h>
 
@@ -91,6 +92,27 @@ TEST(ProgramRunOutput, TheLeakCheckersOwnFatalErrorFailsTheRun)
                                                      "==412==LeakSanitizer has encountered a fatal error.\n"),
                           "the leak checker itself failed at exit");
   ExpectNoLeakCheckerFailure("tolmaran: ended with 0\n");
+}
+
+// Under CTest (XK_TEST_ENTRY_SECONDS) a program's bound must fit in the entry with the time kept
+// for its kill and the test's checks: one that cannot is refused and the program never starts;
+// one that fits is given in full at the test's start. Outside CTest a bound is as asked.
+TEST(ProgramRunOutput, ABoundThatCannotFitInItsEntryIsRefusedUnrun)
+{
+  {
+    XK::Test::ScopedEnv entry("XK_TEST_ENTRY_SECONDS", "1200");
+    EXPECT_EQ(BoundWithinEntry(1130).seconds, 1130);
+    EXPECT_EQ(BoundWithinEntry(300).seconds, 300);
+    const ProgramBound tooLong = BoundWithinEntry(1131);
+    EXPECT_NE(tooLong.refusal.find("give it 1130 s at most"), std::string::npos) << tooLong.refusal;
+    RunResult run;
+    EXPECT_NONFATAL_FAILURE(run = RunTolmaran("", "-nosuchswitch", 1131), "does not fit in the 1200 s bound");
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.out.find("unknown switch"), std::string::npos) << "the program ran: " << run.out;
+  }
+  XK::Test::ScopedEnv outside("XK_TEST_ENTRY_SECONDS", nullptr);
+  EXPECT_EQ(BoundWithinEntry(7000).seconds, 7000);
+  EXPECT_EQ(BoundWithinEntry(7000).refusal, "");
 }
 
 TEST_F(ProgramEntry, FilesThatAreNoFilesOrTooLargeNeitherAbortNorHangTheStart)
