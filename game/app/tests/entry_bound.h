@@ -8,7 +8,8 @@
 //   program starts, the same on every machine (the test fails and says what bound fits);
 // - any other bound is cut to what is left of the entry's time, so programs run one after
 //   another never outlast it together, however long each took.
-// Run by hand outside CTest (no XK_TEST_ENTRY_SECONDS), a program has the bound the test asks.
+// Run by hand outside CTest, or in a tree that registers each test through the framework's
+// discovery (XK_TEST_PER_SUITE off), no entry tells its bound: a program has the one its test asks.
 
 #include <gtest/gtest.h>
 
