@@ -130,7 +130,7 @@ TEST_F(Campaign, TheTutorialPassesATradeStepWithNothingToTrade)
   EXPECT_EQ(report.find("state 11 turn 23 place 9 "), 0u) << report << run.out;
   KeepShot("drafting.png", "program_tutorial_drafting_tip.png");
   const RowReport news = ReadRow("news");
-  EXPECT_EQ(news.label + news.value, "The volcano stirs, but stays quiet: the lava plains keep their troops.");
+  EXPECT_EQ(news.value, "The volcano stirs, but stays quiet: the lava plains keep their troops.");
   KeepShot("volcano_news.png", "program_tutorial_volcano_news.png");
 }
 

@@ -155,7 +155,7 @@ TEST_F(GameRecordProgram, ALeaveIsRecordedAsItsQuestionSays)
     const int step = ReadRow(game + "_row4").middle[1] - ReadRow(game + "_row3").middle[1];
     EXPECT_NEAR(ReadRow(game + "_row6").middle[1] - ReadRow(game + "_row4").middle[1], (leave.computer ? 2 : 1) * step, 2);
     const RowReport question = ReadRow(game + "_question");
-    const std::string text = question.label + question.value;
+    const std::string& text = question.value;
     EXPECT_EQ(text.find("counts as lost") != std::string::npos, leave.lost) << text;
     const std::vector<Record> records = Records();
     ASSERT_FALSE(records.empty()) << LogLines(UserDir(), "RECORD");
