@@ -130,7 +130,8 @@ CHaldenHooks xk_App_ProgramHooks(const std::string& settingsFile)
   xk_App_NetworkHooks(&hooks);
   hooks.readLanguageSetting = [settingsFile](uint32_t* value) {
     // Read once, at start: the settings folder's temporaries left by killed runs go first.
-    XK::xk_Os_RemoveStaleTemporaries(std::filesystem::path(settingsFile).parent_path());
+    const std::filesystem::path settings(settingsFile);
+    XK::xk_Os_RemoveStaleTemporaries(settings.parent_path(), [name = settings.filename().native()](std::string_view target) { return target == name; });
     const XK::SettingsStore store(settingsFile, "TOLMARAN");
     return store.ReadValue("SOFTWARE\\Pellor\\Tolmaran", "language", value);
   };

@@ -276,6 +276,10 @@ void CHalden::FinishExit(int reason, const std::string& message)
   if (m_game && !m_game->IsFinished())
     m_game->EndGame(reason);
   StoreGameRecord();
+  // The game's record is the last write of the game's progress (after a Save and quit, its play
+  // time): its failure is told too.
+  if (m_game)
+    ShowProfileSaveFailure();
   // A failed profile save holds the exit until the user chooses to go on without saving, and
   // the exit waits for the profile's save indicator to go.
   if ((m_game && m_profileSaveFailedShown) || m_profiles.IsSaveIndicatorShown())

@@ -28,6 +28,8 @@
 #include "game/board/gfx_board_pc.h"
 #include "game/board/gfx_in_game_camera.h"
 #include "game/frontend/front_end.h"
+#include "game/profiles/player_profile_manager.h"
+#include "game/profiles/save_game_store.h"
 #include "game/rules/decision.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
@@ -300,6 +302,8 @@ int main(int argc, char** argv)
   // files in the user folder.
   XK::xk_Online_SetLogSink([](const char* line) { xk_Log_Printf("%s", line); });
   XK::xk_Online_SetUserFolder(userDir);
+  XK::xk_Online_SetCloudFileNames(
+      [](std::string_view name) { return XK::xk_SaveGame_IsStoreFileName(name, XK::CPlayerProfileManager::kProfileCount); });
   const std::string onlineLine = options.commandLine;
   const int onlineResult = xk_Steam_Startup(kAppId, onlineLine.c_str());
   start.Step("the online services have started");

@@ -817,9 +817,12 @@ public:
   bool checkObjectivesAfterZoom = false;
   bool tutorialZoomShown = false, tutorialCountrySelected = false, tutorialZoomDone = false;
   // Why the last country clicked in a move or an attack step was refused (the game's check codes,
-  // 0 for none), or kRefusalSpecialZoom for a press on the board while a special zoom shows.
+  // 0 for none), or kRefusalSpecialZoom for a press on the board while a special zoom shows, or
+  // kRefusalSeaDropsSource for a click in the attack step that found the sea and let the chosen
+  // source go.
   int refusal = 0;
   static constexpr int kRefusalSpecialZoom = 100;
+  static constexpr int kRefusalSeaDropsSource = 101;
   bool captureDialogPending = false;
   bool freezeEventShown = false, templeEventShown = false;
   bool featureDialogShown = false;

@@ -187,8 +187,10 @@ void CGFX_Board::ActOnCountry(int c, int k)
         }
       }
     } else if (inView) {
-      if (selectedCountryData)
-        refusal = AttackRefusalAt(selectedCountryData->GetRef());
+      // A country that may be attacked from says nothing, and leaves a refusal the HUD has not
+      // taken yet standing (the hover that follows a click on the sea acts on a country too).
+      if (const int why = selectedCountryData ? AttackRefusalAt(selectedCountryData->GetRef()) : RESULT_OK; why != RESULT_OK)
+        refusal = why;
       EnterAttack();
       fastAttackMode = 0;
       if (!player->HasSelectedCountry())

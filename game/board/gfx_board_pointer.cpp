@@ -289,8 +289,12 @@ void CGFX_Board_PC::UpdateLeftButton()
   const CGFX_CountryRecord* clicked = panDragActive || !clickedRef.IsValid() ? nullptr : GetCountryRecord(clickedRef);
   if (turn == TURNSTATE_MOVE_AFTER_ATTACK)
     return;
-  // A click on the sea, or on the chosen source again, drops the choice.
+  // A click on the sea, or on the chosen source again, drops the choice. In the attack step one on
+  // the sea says so: the camera framing the source may have moved the target from where the
+  // player aimed.
   if (!panDragActive && HasChosenSource(*player, turn) && (!clicked || clicked == focusCountry)) {
+    if (!clicked && turn == TURNSTATE_ATTACK)
+      refusal = kRefusalSeaDropsSource;
     ResetSelection(false);
     return;
   }

@@ -166,6 +166,7 @@ const XK::LuaMethodRow<CFrontEndCallBack> CFrontEndCallBack::kLuaMethods[] = {
     {"loading_screen_continue", &CFrontEndCallBack::loading_screen_continue},
     {"is_network_game", &CFrontEndCallBack::is_network_game},
     {"is_resumed_game", &CFrontEndCallBack::is_resumed_game},
+    {"leave_counts_as_lost", &CFrontEndCallBack::leave_counts_as_lost},
     {"get_locale", &CFrontEndCallBack::get_locale},
     {"get_region", &CFrontEndCallBack::get_region},
     {"dialog_ok_default", &CFrontEndCallBack::dialog_ok_default},
@@ -433,9 +434,12 @@ int CFrontEndCallBack::save_failure_reason(IStack& stream)
   return 1;
 }
 
+// The player has read that a profile write failed and goes on: a game's exit held for the
+// answer goes on too.
 int CFrontEndCallBack::continue_without_saving(IStack&)
 {
   App().GetProfileManager().MarkSavesHealthy();
+  App().ContinueWithoutSaving();
   return 0;
 }
 
@@ -455,6 +459,14 @@ int CFrontEndCallBack::is_network_game(IStack& stream)
 int CFrontEndCallBack::is_resumed_game(IStack& stream)
 {
   return PushBool(stream, App().GetCurrentGame() && App().IsResumedGame());
+}
+
+// Leaving now counts as a game lost in the record (not in the tutorial), which the leave
+// question says.
+int CFrontEndCallBack::leave_counts_as_lost(IStack& stream)
+{
+  const CGame* game = App().GetCurrentGame();
+  return PushBool(stream, game && game->LeaveCountsAsLost());
 }
 
 int CFrontEndCallBack::get_turns_played(IStack& stream)

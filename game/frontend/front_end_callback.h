@@ -188,6 +188,7 @@ public:
   int loading_screen_continue(IStack& stream);
   int is_network_game(IStack& stream);
   int is_resumed_game(IStack& stream);
+  int leave_counts_as_lost(IStack& stream);
   int get_locale(IStack& stream);
   int get_region(IStack& stream);
   int dialog_ok_default(IStack& stream);

@@ -98,6 +98,19 @@ bool SameContent(IRemoteStorage* storage, const std::string& name, const std::ve
 
 uint32_t xk_SaveGame_Checksum(const uint8_t* bytes, size_t size) { return xk_Hash_Buffer(size, bytes); }
 
+bool xk_SaveGame_IsStoreFileName(std::string_view name, int profiles) {
+  for (int index = 0; index < profiles; ++index) {
+    if (name == ProfileFileNameOf(kClearMarkFileName, index)) return true;
+    for (const char* base : {kProfileFileName, kSaveFileName}) {
+      const std::string file = ProfileFileNameOf(base, index);
+      if (name == file) return true;
+      for (int copy = 1; copy <= CSaveGameStore::kMaxDamagedCopies; ++copy)
+        if (name == DamagedCopyName(file, copy)) return true;
+    }
+  }
+  return false;
+}
+
 void CSaveGameStore::UseFilesOfProfile(int index) {
   m_profileFile = ProfileFileNameOf(kProfileFileName, index);
   m_saveFile = ProfileFileNameOf(kSaveFileName, index);

@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace XK {
 
@@ -177,5 +178,9 @@ private:
 
 // The FNV-1 32-bit checksum the files store after each part.
 uint32_t xk_SaveGame_Checksum(const uint8_t* bytes, size_t size);
+
+// Whether a cloud file name is one the stores of the first `profiles` profiles write: a profile
+// file, a saved-games file, a clear's mark or a damaged file's copy kept aside.
+bool xk_SaveGame_IsStoreFileName(std::string_view name, int profiles);
 
 } // namespace XK

@@ -93,10 +93,16 @@ public:
   void EndGame(int endType, int unused = 0);
 
   // --- the record of a game's end for each local human's profile (game_record.cpp)
+  // The tutorial is a lesson, not a game against anyone: it leaves no result in the record.
+  // Whether leaving the game now (by the menu, the quit control or the window closed) counts
+  // as a game lost for a local human's profile, as its leave question says.
+  bool LeaveCountsAsLost() const;
   // A local human's part of the game's end: play time, the front end's news, the campaign
-  // check and the player's result (a game saved and quit records its play time only).
+  // check and the player's result (a game saved and quit records its play time only; the
+  // tutorial none of them).
   void RecordLocalPlayerEnd(CInGamePlayer& player, int endType);
-  // The fifth career mission won with the four before it: the campaign's achievement.
+  // The fifth career mission won with the four before it: the achievement of the campaign's
+  // first five missions.
   void CheckCampaignAchievement();
   // The map played or won, and the online counters, for a local human.
   void RecordPlayerResult(CInGamePlayer& player);

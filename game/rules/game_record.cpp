@@ -1,6 +1,7 @@
 // The record a game's end leaves in each local human's profile: the maps played and won, games
 // played, won and lost, the online counters, the achievements of a game's end and the scores for
-// the leaderboards. Computer seats and remote humans record nothing here.
+// the leaderboards. Computer seats and remote humans record nothing here, and nor does the
+// tutorial: a lesson, whose battles count as any but whose end is no game played, won or lost.
 
 #include <numeric>
 
@@ -21,8 +22,10 @@ constexpr uint32_t kAllMapsMask = 4095;
 constexpr int kNetworkGamesForAchievement = 5;
 constexpr int kRankedWinsForAchievement = 9;
 constexpr int kRankedCommandRoomPlayers = 5;
-// The campaign's last mission (0-based) and the difficulty its results are kept at.
-constexpr int kLastCareerMission = 4;
+// The mission (0-based) whose win, with the four before it, earns the achievement of the
+// campaign's first five missions (not the campaign's last), and the difficulty its results
+// are kept at.
+constexpr int kAchievementMission = 4;
 constexpr int kCampaignDifficulty = 1;
 constexpr int kMissionWon = 1;
 constexpr float kSecondsPerHour = 3600.0f;
@@ -45,19 +48,29 @@ ISeatProfile* RecordedProfile(const CInGamePlayer& player) {
 
 }  // namespace
 
+bool CGame::LeaveCountsAsLost() const {
+  if (IsTutorial() || !HasStarted() || IsFinished()) return false;
+  // A network game the services do not count (RecordGameResults) records no loss either.
+  const bool online = m_networkGame && m_services.network && m_services.network->IsWaitingForPlayers();
+  if (m_networkGame && !online) return false;
+  for (const CInGamePlayer* player : m_players)
+    if (player->IsLocalHuman() && RecordedProfile(*player)) return true;
+  return false;
+}
+
 void CGame::RecordLocalPlayerEnd(CInGamePlayer& player, int endType) {
   ISeatProfile* profile = player.GetSessionProfile();
   XK::CProfileData* data = profile ? profile->GetProfileData() : nullptr;
   if (data && profile->IsGuest()) return;
   // A game saved and quit goes on later: its map result waits for that game's end.
   const bool continues = endType == kExitSaveAndQuit;
-  if (data) {
+  if (data && !IsTutorial()) {
     const float hours = GetElapsedTime() / kSecondsPerHour;
     data->timePlayed += hours;
     if (player.GetBoardId() < XK::kProfileFactions) data->factionTime[player.GetBoardId()] += hours;
   }
   App().RecordLocalPlayerEnd(player, &player == m_winner, endType);
-  if (continues) return;
+  if (continues || IsTutorial()) return;
   CheckCampaignAchievement();
   RecordPlayerResult(player);
 }
@@ -65,11 +78,11 @@ void CGame::RecordLocalPlayerEnd(CInGamePlayer& player, int endType) {
 ISeatProfile* CGame::GetViewingProfile() const { return App().GetViewingProfile(); }
 
 void CGame::CheckCampaignAchievement() {
-  if (m_session->careerMission != kLastCareerMission) return;
+  if (m_session->careerMission != kAchievementMission) return;
   ISeatProfile* profile = GetViewingProfile();
   const XK::CProfileData* data = profile ? profile->GetProfileData() : nullptr;
   if (data == nullptr) return;
-  for (int mission = 0; mission <= kLastCareerMission; ++mission)
+  for (int mission = 0; mission <= kAchievementMission; ++mission)
     if (data->GetMissionResult(mission, kCampaignDifficulty) != kMissionWon) return;
   profile->AwardAchievement(kAchievementCampaign);
 }
@@ -122,6 +135,7 @@ void CGame::RecordEndOfGameStatistics() {
 }
 
 void CGame::RecordGameResults(int exitReason) {
+  if (IsTutorial()) return;
   const bool online = m_networkGame && m_services.network && m_services.network->IsWaitingForPlayers();
   for (CInGamePlayer* player : m_players) {
     ISeatProfile* profile = player->GetSessionProfile();

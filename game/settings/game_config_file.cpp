@@ -127,7 +127,10 @@ void CGameConfigFile::Read(const std::string& path)
 {
   m_path = path;
   m_fileRead = false;
-  XK::xk_Os_RemoveStaleTemporaries(std::filesystem::path(path).parent_path());  // left by killed runs
+  // Left by killed runs: those of the files the program writes in the user folder only.
+  XK::xk_Os_RemoveStaleTemporaries(std::filesystem::path(path).parent_path(), [](std::string_view name) {
+    return name == kFileName || name == std::filesystem::path(xk_Log_Path()).filename().native();
+  });
   std::string problem;
   bool tooLarge = false;
   ReaderPtr reader = OpenDiskFile(path, &problem, &tooLarge);

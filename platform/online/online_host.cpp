@@ -14,6 +14,11 @@ std::filesystem::path& UserFolder() {
   return folder;
 }
 
+UserFileTargets& CloudFileNames() {
+  static UserFileTargets names = [](std::string_view) { return false; };
+  return names;
+}
+
 } // namespace
 
 void xk_Online_SetLogSink(OnlineLogSink sink) { g_logSink = sink; }
@@ -21,6 +26,12 @@ void xk_Online_SetLogSink(OnlineLogSink sink) { g_logSink = sink; }
 void xk_Online_SetUserFolder(const std::filesystem::path& folder) { UserFolder() = folder; }
 
 const std::filesystem::path& xk_Online_UserFolder() { return UserFolder(); }
+
+void xk_Online_SetCloudFileNames(UserFileTargets names) {
+  CloudFileNames() = names ? std::move(names) : [](std::string_view) { return false; };
+}
+
+const UserFileTargets& xk_Online_CloudFileNames() { return CloudFileNames(); }
 
 namespace {
 

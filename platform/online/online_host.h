@@ -1,13 +1,15 @@
 #pragma once
 // What the program gives the online layer at start, as it gives the other platform layers
-// theirs: where the layer's log lines go, and the user's folder below which the local and hub
-// services keep their files ("online/").
+// theirs: where the layer's log lines go, the user's folder below which the local and hub
+// services keep their files ("online/"), and the names of the cloud files the program writes.
 //
 // Threads: both are set on the main thread before the services start; the log may be written
 // from the main thread only, like the rest of the layer.
 
 #include <filesystem>
 #include <string>
+
+#include "platform/os/user_file_write.h"
 
 namespace XK {
 
@@ -20,6 +22,10 @@ void xk_Online_SetLogSink(OnlineLogSink sink);
 // they refuse to start.
 void xk_Online_SetUserFolder(const std::filesystem::path& folder);
 const std::filesystem::path& xk_Online_UserFolder();
+// The cloud files the program writes ("online/cloud/"): the local services sweep the
+// temporaries of these names only, left by killed runs. Unset, none is swept.
+void xk_Online_SetCloudFileNames(UserFileTargets names);
+const UserFileTargets& xk_Online_CloudFileNames();
 
 // Formats a line and hands it to the sink; a line longer than 1 KiB is cut.
 void xk_Online_Log(const char* format, ...) __attribute__((format(printf, 1, 2)));

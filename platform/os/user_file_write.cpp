@@ -71,8 +71,9 @@ int MakeTemporary(const std::filesystem::path& target, std::filesystem::path* te
 }
 
 // The writer's process id of a temporary's name, ".<target>.<pid>-XXXXXX.tmp" with the six
-// letters or digits mkostemps puts in place of the X's; 0 for every other name.
-pid_t TemporaryOwner(std::string_view name) {
+// letters or digits mkostemps puts in place of the X's, and its target's name; 0 for every other
+// name.
+pid_t TemporaryOwner(std::string_view name, std::string_view* target) {
   constexpr size_t kRandom = 6;
   constexpr size_t kShortest = std::string_view(".t.1-XXXXXX.tmp").size();
   if (name.size() < kShortest || name.front() != '.' || !name.ends_with(kSuffix)) return 0;
@@ -87,6 +88,7 @@ pid_t TemporaryOwner(std::string_view name) {
   if (dot == std::string_view::npos || dot < 2 || dot + 1 == name.size()) return 0;
   pid_t pid = 0;
   const auto [stop, error] = std::from_chars(name.data() + dot + 1, name.data() + name.size(), pid);
+  *target = name.substr(1, dot - 1);
   return error == std::errc() && stop == name.data() + name.size() && pid > 0 ? pid : 0;
 }
 
@@ -138,14 +140,16 @@ int xk_Os_CreateUserFile(const std::filesystem::path& target, std::string* probl
   return file.Release();
 }
 
-void xk_Os_RemoveStaleTemporaries(const std::filesystem::path& folder) {
+void xk_Os_RemoveStaleTemporaries(const std::filesystem::path& folder, const UserFileTargets& targets) {
   // The error_code forms throughout: a folder that changes or goes under the walk ends it quietly
   // (a later start sweeps the rest).
   std::error_code error;
   for (std::filesystem::directory_iterator item(folder, error), end; !error && item != end; item.increment(error)) {
     const std::filesystem::path& path = item->path();
-    const pid_t owner = TemporaryOwner(path.filename().native());
-    if (owner == 0 || !OwnRegularFile(path) || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    const std::string name = path.filename().native();
+    std::string_view target;  // within name
+    const pid_t owner = TemporaryOwner(name, &target);
+    if (owner == 0 || !targets(target) || !OwnRegularFile(path) || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
     // unlink never removes a folder, should one have taken the file's place since.
     ::unlink(path.c_str());
   }

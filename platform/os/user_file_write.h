@@ -15,7 +15,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace XK {
@@ -39,19 +41,25 @@ bool xk_Os_ReplaceUserFile(const std::filesystem::path& target, const void* data
 // Permission denied").
 int xk_Os_CreateUserFile(const std::filesystem::path& target, std::string* problem);
 
+// Whether the program writes a file of this name (no folder) in the folder being swept.
+using UserFileTargets = std::function<bool(std::string_view name)>;
+
 // Removes the temporaries in the folder whose writing process no longer runs: regular files of
 // this user's named exactly as the writer names them (".<target>.<pid>-XXXXXX.tmp", six letters or
-// digits for the X's), the process id of no running process. Anything else is left alone: other
-// names, the older ".<target>.<pid>.tmp", folders, links, FIFOs, other users' files. The
-// program sweeps each folder it writes at start (the user folder, "online", "online/cloud", the
-// shader cache, the settings folder). A folder that is missing, or changes under the walk so
-// that the walk breaks off, is no error: what is left is swept at a later start.
+// digits for the X's), whose target is one of the files the program writes in that folder
+// (`targets`), the process id of no running process. Anything else is left alone: other names,
+// the writer's form around a name the program never writes there (a user's own file may look so
+// in a shared folder such as the home folder), the older ".<target>.<pid>.tmp", folders, links,
+// FIFOs, other users' files. The program sweeps each folder it writes at start (the user folder,
+// "online", "online/cloud", the shader cache, the settings folder). A folder that is missing, or
+// changes under the walk so that the walk breaks off, is no error: what is left is swept at a
+// later start.
 //
 // The liveness test is the process id alone, as this process sees it: the temporary of a
 // writer in another PID namespace (a container sharing the folder) or on another machine (a
 // folder on a network disk) names a process that may not exist here, so that writer's file in
 // progress would be taken for stale, its write then failing at the rename; and a process id
 // reused by another program keeps a stale temporary until a later start.
-void xk_Os_RemoveStaleTemporaries(const std::filesystem::path& folder);
+void xk_Os_RemoveStaleTemporaries(const std::filesystem::path& folder, const UserFileTargets& targets);
 
 } // namespace XK

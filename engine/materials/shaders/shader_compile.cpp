@@ -167,7 +167,7 @@ ShaderCompileSubject::~ShaderCompileSubject() { g_subject = std::move(m_previous
 void xk_Shader_SetDiskCacheFolder(std::string folder) {
   g_diskFolder = std::move(folder);
   g_diskFolderChosen = true;
-  if (!g_diskFolder.empty()) xk_Os_RemoveStaleTemporaries(g_diskFolder);  // left by killed runs
+  if (!g_diskFolder.empty()) xk_Os_RemoveStaleTemporaries(g_diskFolder, GpuShaderCache::IsCacheFileName);  // left by killed runs
   g_disk = g_diskFolder.empty() ? nullptr : std::make_unique<GpuShaderCache>(g_diskFolder);
 }
 

@@ -110,12 +110,15 @@ TEST_F(Campaign, TheTutorialStartsWithItsFirstTip)
 }
 
 // After the greeting, the learner's first turn goes from the news of the map (the volcano) straight
-// to the drafting tip in the placing step: the trade step, with no star to trade, is passed.
+// to the drafting tip in the placing step: the trade step, with no star to trade, is passed. The
+// volcano's news says what happened, with no "you" stirring it (the first player rolls it each
+// round, whoever holds its lava plains): shot "volcano_news.png".
 TEST_F(Campaign, TheTutorialPassesATradeStepWithNothingToTrade)
 {
   const fs::path at = m_dir.Path() / "at.txt";
   const std::string script = ToCampaign() + "click_row career_new 5\nwait_state 11 180000\nwait_row tutorial_tip 2 300000\n" +
                              "click_row tutorial_tip 2\nframes 10\nclick_row hud 5\nwait_row feature_dialog 2 300000\n" +
+                             PointRow("feature_dialog", 1, "news") + ShotTo("volcano_news.png") +
                              "click_row feature_dialog 2\nwait_row tutorial_tip 2 300000\nreport " + at.string() + "\n" +
                              ShotTo("drafting.png") + "quit\n";
   const RunResult run = Play(script);
@@ -126,6 +129,9 @@ TEST_F(Campaign, TheTutorialPassesATradeStepWithNothingToTrade)
   // The drafting zoom (turn state 23) of the placing step, with every troop still to place.
   EXPECT_EQ(report.find("state 11 turn 23 place 9 "), 0u) << report << run.out;
   KeepShot("drafting.png", "program_tutorial_drafting_tip.png");
+  const RowReport news = ReadRow("news");
+  EXPECT_EQ(news.value, "The volcano stirs, but stays quiet: the lava plains keep their troops.");
+  KeepShot("volcano_news.png", "program_tutorial_volcano_news.png");
 }
 
 // The learner's countries (owner 0) of a report whose label point lies outside the part of the

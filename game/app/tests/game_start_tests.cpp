@@ -51,6 +51,7 @@ struct StoredProfile {
   {
     auto backend = std::make_unique<XK::SimOnline>();
     backend->hasFriends = false;
+    online = backend.get();
     xk_Online_UseBackend(std::move(backend));
     started = xk_Steam_Startup(1, nullptr) == 0;
     XK::CPlayerProfile stored;
@@ -60,6 +61,7 @@ struct StoredProfile {
   }
   ~StoredProfile() { xk_Steam_Shutdown(); }
   bool started = false;
+  XK::SimOnline* online = nullptr;  // owned by the online layer until the shut-down
 };
 
 } // namespace
@@ -338,6 +340,56 @@ TEST(GameStart, ASavedGameLoadsBackAndItsEndDeletesItsSlot)
   ASSERT_TRUE(storedRead);
   EXPECT_GE(stored.savedAt, startedAt);
   EXPECT_LE(stored.savedAt, int64_t(std::time(nullptr)));
+  h.app->Shutdown();
+}
+
+// A Save and quit whose profile write then fails (no space left) keeps the saved game and tells
+// the player, with the system's reason; the exit waits until the player goes on without saving
+// (the message's OK), then leaves for the start screen.
+TEST(GameStart, ASaveAndQuitWhoseProfileWriteFailsIsToldToThePlayer)
+{
+  StoredProfile profile;
+  ASSERT_TRUE(profile.started);
+  Harness h(ContentFile, &ProfileAndRecordHooks, true);
+  constexpr int kPassesToAnswer = 30;
+  int startScreens = 0, inGame = 0, heldPasses = 0, toldAt = -1;
+  bool saved = false, slotAfterExit = false;
+  std::string reasonTold;
+  h.frontEnd->onUpdate = [&] {
+    const int state = h.app->GetAppState();
+    const auto& calls = h.frontEnd->calls;
+    if (state == kAppStartScreen && ++startScreens == 1) {
+      h.app->SetAppState(kAppStartGame);
+    } else if (state == kAppInGame && ++inGame == 1) {
+      saved = h.app->WriteSaveRecord(1);
+      profile.online->storage.refuseWrites = true;
+      profile.online->storage.refusalReason = "No space left on device";
+      h.app->SetExitReason(kExitSaveAndQuit);
+    } else if (state == kAppGameOver) {
+      if (toldAt < 0 && std::find(calls.begin(), calls.end(), "profile_save_failed") != calls.end()) {
+        toldAt = heldPasses;
+        reasonTold = h.app->GetProfileManager().GetActiveProfile()->saves.LastWriteFailure();
+      }
+      // The player reads the message and goes on (the script's "continue_without_saving").
+      if (++heldPasses == kPassesToAnswer) {
+        profile.online->storage.refuseWrites = false;
+        h.app->GetProfileManager().MarkSavesHealthy();
+        h.app->ContinueWithoutSaving();
+      }
+    } else if (state == kAppStartScreen) {
+      slotAfterExit = h.app->IsSaveSlotValid(1);
+      h.app->SetAppState(kAppQuit);
+    }
+  };
+  h.app->Run();
+  h.app->JoinWorkers();
+  ASSERT_FALSE(h.app->HasFatal()) << h.app->GetFatalMessage();
+  ASSERT_TRUE(saved);
+  EXPECT_GE(toldAt, 0) << "the failed profile write was not told: " << testing::PrintToString(h.frontEnd->calls);
+  EXPECT_EQ(reasonTold, "No space left on device");
+  EXPECT_GE(heldPasses, kPassesToAnswer) << "the exit went on before the player answered";
+  EXPECT_EQ(startScreens, 2);
+  EXPECT_TRUE(slotAfterExit) << "the saved game went with the failed profile write";
   h.app->Shutdown();
 }
 

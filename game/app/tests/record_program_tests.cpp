@@ -114,25 +114,57 @@ const std::string kSeed = "seed 20261215\n";
 
 } // namespace
 
-// Quitting a game half-way (the pause menu's "Quit game", confirmed) records it as any game
-// ended without a winner: a game played and lost, its map played and not won.
+// Leaving a game from its pause menu ("Quit game", confirmed): the question says when the leave
+// counts as a game lost, and the record keeps what it said. A quick game against the computer, a
+// hot-seat game of two humans and a career mission count as a game played and lost, their map
+// played and not won; the tutorial, a lesson, counts nothing. The pause menu offers "Computer
+// turns" only where a computer plays. Shots "<game>_pause.png", "<game>_question.png" and the
+// Statistics screen after the leave, "<game>_war_record.png".
 class GameRecordProgram : public RecordRuns {};
 
-TEST_F(GameRecordProgram, AGameQuitHalfWayIsRecordedAsAGamePlayedAndLost)
+TEST_F(GameRecordProgram, ALeaveIsRecordedAsItsQuestionSays)
 {
-  Run("quit.txt",
-      kSeed + StartClassicGameScript() +
-          "wait_turn 180000\nframes 10\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 6\nframes 4\n"
-          "click_row fe_question 2\nwait_state 6 300000\n" +
-          ShowRecord(),
-      kQuickRunSeconds);
-  const std::vector<Record> records = Records();
-  ASSERT_EQ(records.size(), 1u) << LogLines(UserDir(), "RECORD");
-  EXPECT_EQ(records[0].played, 1);
-  EXPECT_EQ(records[0].won, 0);
-  EXPECT_EQ(records[0].lost, 1);
-  EXPECT_EQ(Bits(records[0].mapsPlayed), 1);
-  EXPECT_EQ(records[0].mapsWon, 0u);
+  const std::string toCampaign = "wait_state 5 300000\nframes 10\nkey return\nwait_state 6 300000\nframes 6\nclick_row main 1\nframes 10\n";
+  struct Leave {
+    const char* game;
+    std::string start;  // to a moment of play where the HUD's menu may be clicked
+    bool lost, computer;
+  };
+  const Leave leaves[] = {
+      {"quick", kSeed + StartClassicGameScript() + "wait_turn 180000\nframes 10\n", true, true},
+      // Humans stepped from one to two, computers from two to none.
+      {"hot_seat", kSeed + kToMainMenu + QuickGameFromMainMenu(3, "classic_new", {2, 3, -3, -3, -3}) + "play_to_turn_state 10 600000\nframes 10\n",
+       true, false},
+      {"tutorial", toCampaign + "click_row career_new 5\nwait_state 11 180000\nwait_row tutorial_tip 2 300000\nclick_row tutorial_tip 2\nframes 10\n",
+       false, true},
+      {"mission", toCampaign + "click_row career_new 3\nframes 30\nkey return\nwait_turn 300000\nframes 10\n", true, true},
+  };
+  for (const Leave& leave : leaves) {
+    SCOPED_TRACE(leave.game);
+    FreshUserDir(m_dir);
+    const std::string game = leave.game;
+    Run((game + ".txt").c_str(),
+        leave.start + "click_row hud 8\nwait_state 12 60000\nframes 6\n" + PointRow("pause_menu", 3, game + "_row3") +
+            PointRow("pause_menu", 4, game + "_row4") + PointRow("pause_menu", 6, game + "_row6") + ShotTo((game + "_pause.png").c_str()) +
+            "click_row pause_menu 6\nframes 6\n" + PointRow("fe_question", 1, game + "_question") + ShotTo((game + "_question.png").c_str()) +
+            "click_row fe_question 2\nwait_state 6 300000\nframes 10\nclick_row main 7\nframes 20\n" +
+            ShotTo((game + "_war_record.png").c_str()) + "quit\n",
+        kQuickRunSeconds);
+    // "Computer turns" (row 5) takes a place between Controls (4) and Quit (6) only where a
+    // computer plays.
+    const int step = ReadRow(game + "_row4").middle[1] - ReadRow(game + "_row3").middle[1];
+    EXPECT_NEAR(ReadRow(game + "_row6").middle[1] - ReadRow(game + "_row4").middle[1], (leave.computer ? 2 : 1) * step, 2);
+    const RowReport question = ReadRow(game + "_question");
+    const std::string& text = question.value;
+    EXPECT_EQ(text.find("counts as lost") != std::string::npos, leave.lost) << text;
+    const std::vector<Record> records = Records();
+    ASSERT_FALSE(records.empty()) << LogLines(UserDir(), "RECORD");
+    EXPECT_EQ(records[0].played, leave.lost ? 1 : 0);
+    EXPECT_EQ(records[0].won, 0);
+    EXPECT_EQ(records[0].lost, leave.lost ? 1 : 0);
+    EXPECT_EQ(Bits(records[0].mapsPlayed), leave.lost ? 1 : 0);
+    EXPECT_EQ(records[0].mapsWon, 0u);
+  }
 }
 
 // The Statistics screen's "Achievements" on the local online service, which has no overlay: the

@@ -102,7 +102,7 @@ TEST_F(GameRows, EveryRowIsBoundUnderItsName)
   int rows = 0;
   for (const auto* row = CFrontEndCallBack::kLuaMethods; row->name; ++row, ++rows)
     EXPECT_EQ(Eval(std::string("type(game.") + row->name + ")"), "function") << row->name;
-  EXPECT_EQ(rows, 168);
+  EXPECT_EQ(rows, 169);
 }
 
 TEST_F(GameRows, DefaultsWithoutGameProfileOrLeaderboard)
@@ -114,6 +114,7 @@ TEST_F(GameRows, DefaultsWithoutGameProfileOrLeaderboard)
       {"game:AreWePaused()", "false"},
       {"game:is_network_game()", "false"},
       {"game:is_resumed_game()", "false"},
+      {"game:leave_counts_as_lost()", "false"},
       {"game:get_turns_played()", "0"},
       {"game:can_save_game()", "false"},
       {"game:save()", "false"},

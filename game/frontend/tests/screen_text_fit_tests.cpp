@@ -411,7 +411,7 @@ TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
                         "SAVE_GAME_FAILED", "FE_MISSION_LOCKED", "FE_MP_ONLINE_UNAVAILABLE", "FE_NO_SAVED_GAME",
                         "FE_PROFILE_CHOSEN", "FE_PROFILE_SAVE_FAILED", "FE_DISPLAY_SAVE_FAILED", "FE_SAVED_GAME_DAMAGED", "HUD_SAVE_NOT_NOW",
                         "HUD_SAVE_HOT_SEAT", "HUD_SAVE_NETWORK", "HUD_QUIT_RESUMED_QUESTION",
-                        "KEEP_SETTINGS_QUESTION"};
+                        "HUD_QUIT_LOST_QUESTION", "HUD_QUIT_RESUMED_LOST_QUESTION", "KEEP_SETTINGS_QUESTION"};
   std::vector<std::string> faults;
   for (const Language& language : kLanguages) {
     SetLanguage(language);
@@ -504,7 +504,7 @@ TEST_F(ScreenTextFit, EveryHintLineTextFitsTheLineInEachLanguage)
           ", 88) .. ' ' .. string.format(tostring(tr('HUD_BATTLE_LAST_DICE')), '6 6 6 6', '6 6 6')"};
   for (const char* key : {"HUD_MOVE_REFUSED_ONE_TROOP", "HUD_MOVE_REFUSED_NOT_YOURS", "HUD_MOVE_REFUSED_NO_ROUTE",
                           "HUD_MOVE_REFUSED_NOT_NEIGHBOUR", "HUD_ATTACK_REFUSED_ONE_TROOP", "HUD_ATTACK_REFUSED_YOURS",
-                          "HUD_ATTACK_REFUSED_NOT_NEIGHBOUR", "HUD_ATTACK_REFUSED_NO_ENEMY", "HUD_TUTORIAL_DO_PLACE",
+                          "HUD_ATTACK_REFUSED_NOT_NEIGHBOUR", "HUD_ATTACK_REFUSED_NO_ENEMY", "HUD_ATTACK_SOURCE_DROPPED_SEA", "HUD_TUTORIAL_DO_PLACE",
                           "HUD_TUTORIAL_DO_ATTACK", "HUD_TUTORIAL_DO_MOVE", "HUD_TUTORIAL_DO_CARDS", "HUD_TUTORIAL_DO_OBJECTIVE"})
     texts.push_back("tr('" + std::string(key) + "')");
   // Read on from a player's name.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "engine/foundation/core/error.h"
 #include "game/profiles/player_profile.h"
@@ -26,6 +27,19 @@ TEST(SaveGameChecksum, IsFnv1MultiplyThenXor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(xk_SaveGame_Checksum(reinterpret_cast<const uint8_t*>(c.text), std::strlen(c.text)), c.hash);
+  }
+}
+
+// The cloud folder's sweep at start removes the temporaries of these files only: every name the
+// stores of five profiles write, and no other (a user's file in the folder, a sixth profile's).
+TEST(SaveGameStoreFiles, TheStoresNamesAreTheirFilesAndNoOthers) {
+  const std::pair<const char*, bool> cases[] = {
+      {"game_prof.sav", true},          {"game_data_5.sav", true},          {"game_clear_3.sav", true},
+      {"game_prof-damaged.sav", true},  {"game_data_2-damaged-9.sav", true}, {"game_prof_6.sav", false},
+      {"game_data-damaged-10.sav", false}, {"game_clear-damaged.sav", false}, {"thesis", false}, {"", false}};
+  for (const auto& [name, theirs] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(xk_SaveGame_IsStoreFileName(name, 5), theirs);
   }
 }
 

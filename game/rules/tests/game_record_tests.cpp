@@ -428,6 +428,30 @@ TEST(GameRecord, AGameSavedAndQuitRecordsItsPlayTimeOnly)
   EXPECT_EQ(p.data.gamesPlayed, 0);
 }
 
+// The tutorial is a lesson: neither its end, won or left, nor its leave question counts it as a
+// game; a game of the same seats does count its leave as lost, once under way.
+TEST(GameRecord, TheTutorialsEndRecordsNoGame)
+{
+  for (const bool tutorial : {false, true}) {
+    SCOPED_TRACE(tutorial ? "the tutorial" : "a game");
+    CScene s(2);
+    CRecordingProfile& p = s.Human(0);
+    s.f.Session().tutorial = tutorial;
+    EXPECT_FALSE(s.f.Game().LeaveCountsAsLost()) << "before the game is under way";
+    s.Start();
+    EXPECT_EQ(s.f.Game().LeaveCountsAsLost(), !tutorial);
+    s.app.AdvanceClock(3600.0f);
+    s.f.Game().RecordGameResults(kExitQuit);
+    s.f.Game().EndGame(kExitQuit);
+    EXPECT_FALSE(s.f.Game().LeaveCountsAsLost()) << "after its end";
+    EXPECT_EQ(p.data.gamesPlayed, tutorial ? 0 : 1);
+    EXPECT_EQ(p.data.gamesLost, tutorial ? 0 : 1);
+    EXPECT_EQ(p.data.mapsPlayed, tutorial ? 0u : 1u << 2);
+    EXPECT_EQ(p.data.lossesPerMap[2], tutorial ? 0 : 1);
+    EXPECT_NEAR(p.data.timePlayed, tutorial ? 0.0f : 1.0f, 0.01f);
+  }
+}
+
 TEST(GameRecord, GamesWithoutAWinnerCountByTheExitReason)
 {
   struct Row {

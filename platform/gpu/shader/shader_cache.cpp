@@ -1,5 +1,6 @@
 #include "platform/gpu/shader/shader_cache.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +58,16 @@ std::string GpuShaderCache::PathOf(GpuStage stage, uint64_t hash) const {
   char name[32];
   std::snprintf(name, sizeof name, "%s%016" PRIx64 ".glsl", stage == GpuStage::Vertex ? "vs" : "ps", hash);
   return (std::filesystem::path(m_folder) / name).string();
+}
+
+bool GpuShaderCache::IsCacheFileName(std::string_view name) {
+  constexpr std::string_view kEnd = ".glsl";
+  constexpr size_t kHashDigits = 16;
+  if (name.size() != 2 + kHashDigits + kEnd.size() || !(name.starts_with("vs") || name.starts_with("ps")) || !name.ends_with(kEnd))
+    return false;
+  const std::string_view hash = name.substr(2, kHashDigits);
+  // PathOf's digits: lower-case hexadecimal.
+  return std::all_of(hash.begin(), hash.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 bool GpuShaderCache::Load(GpuStage stage, uint64_t hash, std::string* code) const {

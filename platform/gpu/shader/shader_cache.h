@@ -30,6 +30,8 @@ class GpuShaderCache {
   // 0, or kGpuErrorIo when the file cannot be written (the cache then stays as it was).
   int Store(GpuStage stage, uint64_t hash, std::string_view code) const;
   std::string PathOf(GpuStage stage, uint64_t hash) const;
+  // Whether a file name is one of a cached program (PathOf's form).
+  static bool IsCacheFileName(std::string_view name);
 
  private:
   std::string m_folder;

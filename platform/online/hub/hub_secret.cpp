@@ -4,6 +4,7 @@
 #include "platform/online/online_host.h"
 #include "platform/os/user_file.h"
 
+#include <charconv>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -14,6 +15,9 @@ namespace {
 
 // A key file holds 32 digits and a line end; anything much larger is not one.
 constexpr size_t kMaxKeyFile = 4096;
+// "hub_account_<N>.key".
+constexpr std::string_view kKeyFileStart = "hub_account_";
+constexpr std::string_view kKeyFileEnd = ".key";
 
 // A key others may read is made the owner's alone: whoever reads it may play as the account.
 void KeepToOwner(const std::filesystem::path& file) {
@@ -34,7 +38,16 @@ void KeepToOwner(const std::filesystem::path& file) {
 } // namespace
 
 std::string xk_Online_HubKeyFileName(uint32_t account) {
-  return "hub_account_" + std::to_string(account) + ".key";
+  return std::string(kKeyFileStart) + std::to_string(account) + std::string(kKeyFileEnd);
+}
+
+bool xk_Online_IsHubKeyFileName(std::string_view name) {
+  if (!name.starts_with(kKeyFileStart) || !name.ends_with(kKeyFileEnd)) return false;
+  const std::string_view digits = name.substr(kKeyFileStart.size(), name.size() - kKeyFileStart.size() - kKeyFileEnd.size());
+  uint32_t account = 0;
+  const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), account);
+  // The name the account's file has, and no other spelling of the number ("+1", "01").
+  return error == std::errc() && stop == digits.data() + digits.size() && name == xk_Online_HubKeyFileName(account);
 }
 
 bool xk_Online_HubSecret(const std::filesystem::path& folder, uint32_t account, HubToken* out, std::string* why) {

@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace XK {
 
 // The key file's name of an account: "hub_account_<N>.key".
 std::string xk_Online_HubKeyFileName(uint32_t account);
+// Whether the name is an account's key file name.
+bool xk_Online_IsHubKeyFileName(std::string_view name);
 // Reads the account's secret from `folder`, making and storing a new one when there is none. A
 // file that is not 32 hex digits is left alone and refused (false, `why` naming the file and
 // what is wrong with it), since replacing it would lock the player out of the account for good.

@@ -58,7 +58,7 @@ bool LocalOnline::Init(uint32_t appId) {
   m_country = CountrySetting();
   m_storage = xk_Online_StartLocalFiles(appId, &m_stats);
   if (!m_storage) return false;
-  m_leaderboards = std::make_unique<LocalLeaderboards>(m_callbacks, m_userId, xk_Online_UserFolder() / "online" / "leaderboards.txt");
+  m_leaderboards = std::make_unique<LocalLeaderboards>(m_callbacks, m_userId, xk_Online_UserFolder() / "online" / kLocalLeaderboardsFileName);
   m_started = true;
   return true;
 }

@@ -13,6 +13,10 @@
 
 namespace XK {
 
+// The files the services keep in "<user data>/online/".
+inline constexpr const char* kStatsFileName = "stats.txt";
+inline constexpr const char* kLocalLeaderboardsFileName = "leaderboards.txt";
+
 // Points `stats` at the statistics file and returns the cloud-file store; stale temporary
 // files of an interrupted write are removed first. Null (logged) without a user folder
 // (online_host.h).

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,8 @@ TEST(UserFileWrite, AFileWrittenAsTheRunGoesIsMadeNew) {
 
 // The sweep at start removes the writer's own temporaries whose process is gone and nothing
 // else: a user folder may be a shared one (the home folder), where look-alike names are the
-// user's own. Process 2147483600 is past any process id the system gives.
+// user's own, even one in the writer's exact form around a file the program never writes
+// there. Process 2147483600 is past any process id the system gives.
 TEST(UserFileWrite, TheSweepRemovesOnlyTheWritersOwnStaleTemporaries) {
   const XK::Test::TempDir dir;
   const fs::path victim = dir.Write("victim.txt", "precious");
@@ -115,12 +117,14 @@ TEST(UserFileWrite, TheSweepRemovesOnlyTheWritersOwnStaleTemporaries) {
   dir.Write(".game_prof.sav.2147483600-000000.tmp", "killed");
   dir.Write(live, "writing");
   // Files that are not the writer's: other names, the older form, a suffix of another length or
-  // of other characters, no target, no leading '.'.
+  // of other characters, no target, no leading '.', the writer's form around a file the program
+  // does not write in the folder.
   const std::vector<std::string> lookAlikes = {
       ".notes.txt.99999.tmp",           ".backup.2024.tmp",         ".game_data.sav.2147483600.tmp",
       ".x.2147483600-abc12.tmp",        ".x.2147483600-abc1234.tmp", ".x.2147483600-ab_de1.tmp",
       "..2147483600-abcdef.tmp",        "x.2147483600-abcdef.tmp",  ".x.2147483600-abcdef.tmp.bak",
-      ".x.-2147483600-abcdef.tmp"};
+      ".x.-2147483600-abcdef.tmp",      ".thesis.2024-final1.tmp",  ".thesis.2147483600-final1.tmp",
+      ".config.cfg.bak.2147483600-abcdef.tmp"};
   for (const std::string& name : lookAlikes) dir.Write(name, "the user's");
   // Things of the writer's form that are no regular files of this user's.
   for (const char* folder : {".mydir.99997.tmp", ".mydir.2147483600-abcdef.tmp"}) fs::create_directories(dir.Path() / folder);
@@ -131,7 +135,12 @@ TEST(UserFileWrite, TheSweepRemovesOnlyTheWritersOwnStaleTemporaries) {
     ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
   }
 
-  xk_Os_RemoveStaleTemporaries(dir.Path());
+  // The files the program writes in the folder; the others' names stand for written files too, so
+  // that only their form or their kind keeps them.
+  const std::set<std::string, std::less<>> written = {"config.cfg", "game_prof.sav", "game_data.sav", "x",
+                                                      "mydir", "fifo", "link", "foreign"};
+  const UserFileTargets targets = [&written](std::string_view name) { return written.count(name) != 0; };
+  xk_Os_RemoveStaleTemporaries(dir.Path(), targets);
   EXPECT_FALSE(fs::exists(dir.Path() / stale));
   EXPECT_FALSE(fs::exists(dir.Path() / ".game_prof.sav.2147483600-000000.tmp"));
   EXPECT_EQ(dir.Read(live), "writing");
@@ -145,8 +154,8 @@ TEST(UserFileWrite, TheSweepRemovesOnlyTheWritersOwnStaleTemporaries) {
   }
 
   // A folder that is not there, or is a file, is no error.
-  xk_Os_RemoveStaleTemporaries(dir.Path() / "missing");
-  xk_Os_RemoveStaleTemporaries(victim);
+  xk_Os_RemoveStaleTemporaries(dir.Path() / "missing", targets);
+  xk_Os_RemoveStaleTemporaries(victim, targets);
 }
 
 } // namespace

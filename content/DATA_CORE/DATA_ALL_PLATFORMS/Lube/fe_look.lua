@@ -195,11 +195,19 @@ local function set_part_text(item, index, text)
     end
 end
 
+-- How far a screen that stands centred over a game (`spec.centred`) moves its column right: its
+-- panel's middle to the canvas's, where the game's own panels (the pause menu) stand.
+local CENTRED_SHIFT = 640 - (FE.ROW_X - 40 + (FE.ROW_W + 80) / 2)
+
 function FeBackdrop.on_push(item, menu)
     local spec = Screens[menu:get_name()]
+    -- Over a game the screen stands in the middle with the game's panels, and the front end's
+    -- keys line, which the game's keys do not follow, is left out.
+    local centred = spec.centred ~= nil and spec.centred()
+    menu:set_position(centred and CENTRED_SHIFT or 0, 0)
     -- The title and the hint in the language of the moment.
     set_part_text(item, 2, tr(spec.key))
-    set_part_text(item, 3, tr("FE_HINT"))
+    set_part_text(item, 3, centred and "" or tr("FE_HINT"))
 end
 
 Screens = {}

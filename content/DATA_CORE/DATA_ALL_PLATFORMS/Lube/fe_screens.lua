@@ -34,11 +34,20 @@ end
 -- The dialog's text and what its buttons do; set before the dialog opens. A message that comes
 -- while another shows waits in `queue` and takes the same box once the shown one is read.
 -- A question may answer itself "no" when `deadline` (on the game's clock, ms) passes unanswered.
-Dialog = { text = nil, queue = {}, yes = nil, no = nil, yes_label = nil, no_label = nil, deadline = nil }
+-- `after_read` runs once the last waiting message is read and the box closes.
+Dialog = { text = nil, queue = {}, yes = nil, no = nil, yes_label = nil, no_label = nil, deadline = nil, after_read = nil }
 
 local function dialog_close()
     Dialog.deadline = nil
     fe_back()
+end
+
+-- A message or a question over a game (played, paused or ended) stands centred over it, as the
+-- pause menu it may come from does.
+local APP_IN_GAME, APP_PAUSED, APP_GAME_OVER = 11, 12, 13
+local function over_game()
+    local state = fe_game("get_game_state")
+    return state == APP_IN_GAME or state == APP_PAUSED or state == APP_GAME_OVER
 end
 
 -- A dialog's text is a paragraph three rows tall, so a message of a few lines stays inside it;
@@ -54,10 +63,14 @@ local function dialog_button(n, row)
     return row
 end
 
--- OK on a message: the next waiting message, or the box closes.
+-- OK on a message: the next waiting message, or the box closes (and what waited for the
+-- messages to be read goes on).
 local function message_read(menu)
     if #Dialog.queue == 0 then
         dialog_close()
+        local after = Dialog.after_read
+        Dialog.after_read = nil
+        if after then after() end
         return
     end
     Dialog.text = table.remove(Dialog.queue, 1)
@@ -67,6 +80,7 @@ end
 
 fe_screen("fe_dialog", {
     key = "FE_TITLE_MESSAGE",
+    centred = over_game,
     rows = {
         dialog_text(),
         dialog_button(1, { key = "FE_OK", action = message_read }),
@@ -78,6 +92,7 @@ fe_screen("fe_dialog", {
 
 fe_screen("fe_question", {
     key = "FE_TITLE_QUESTION",
+    centred = over_game,
     holds_input = true,
     rows = {
         dialog_text(),
@@ -121,9 +136,13 @@ fe_screen("fe_question", {
     end,
 })
 
--- Every message box is printed on standard error too.
-function fe_message(text)
+-- Every message box is printed on standard error too. `after`, when given, runs once the player
+-- has read it (and any message waiting behind it).
+function fe_message(text, after)
     fe_game("print_message", text)
+    if after then
+        Dialog.after_read = after
+    end
     local top = ui:get_focus_menu()
     if top and top:get_name() == "fe_dialog" then
         table.insert(Dialog.queue, text)
@@ -197,12 +216,14 @@ function destroy_all_dialogs()
 end
 
 -- A profile that could not be written says why, in the system's own words when it gave them.
-local function profile_not_saved(reason)
-    fe_message(reason ~= nil and reason ~= "" and tr("FE_PROFILE_SAVE_FAILED") .. " " .. reason .. "." or tr("FE_PROFILE_SAVE_FAILED"))
+local function profile_not_saved(reason, after)
+    fe_message(reason ~= nil and reason ~= "" and tr("FE_PROFILE_SAVE_FAILED") .. " " .. reason .. "." or tr("FE_PROFILE_SAVE_FAILED"), after)
 end
 
+-- Called by the game when a profile write failed. A game's exit waits until it is read: the
+-- player then goes on without saving.
 function profile_save_failed()
-    profile_not_saved(fe_game("save_failure_reason"))
+    profile_not_saved(fe_game("save_failure_reason"), function() fe_game("continue_without_saving") end)
 end
 
 -- Start and main menu -------------------------------------------------------------------

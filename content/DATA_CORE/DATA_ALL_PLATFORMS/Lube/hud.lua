@@ -82,10 +82,10 @@ local MOVE_REFUSALS = { [7] = "HUD_MOVE_REFUSED_ONE_TROOP", [10] = "HUD_MOVE_REF
 local CLASSIC_MOVE_REFUSALS = { [12] = "HUD_MOVE_REFUSED_NOT_NEIGHBOUR" }
 -- Why a country clicked (or an attack dragged onto one) in the attack step was refused: a source of
 -- a single troop, a target of the player's own, a target that is not the source's neighbour, a
--- source without an enemy neighbour.
+-- source without an enemy neighbour; or why the chosen source was let go (a click on the sea).
 local ATTACK_REFUSALS = {
     [7] = "HUD_ATTACK_REFUSED_ONE_TROOP", [9] = "HUD_ATTACK_REFUSED_YOURS", [11] = "HUD_ATTACK_REFUSED_NOT_NEIGHBOUR",
-    [12] = "HUD_ATTACK_REFUSED_NO_ENEMY",
+    [12] = "HUD_ATTACK_REFUSED_NO_ENEMY", [101] = "HUD_ATTACK_SOURCE_DROPPED_SEA",
 }
 -- A press on the board while a map-feature zoom shows takes no order, in any step: the hint line
 -- answers it as long as the zoom shows.
@@ -109,7 +109,7 @@ Hud = {
     banner = nil, bannerSince = nil, bannerMs = nil, battleSince = nil, lastRound = nil, battleLosses = nil,
     battleSummary = nil, reinforced = false, chosen = {},
     autoState = nil, autoPlayer = nil, pausedStep = nil, rollAll = false, record = nil, eventAnswer = nil,
-    selfStep = nil,
+    selfStep = nil, zoomedPhase = nil,
 }
 
 local function hud(row, ...)
@@ -204,6 +204,19 @@ end
 
 -- Turn panel ------------------------------------------------------------------------------
 
+-- The step of the local human's turn. A map feature's zoom holds the turn in a state of its own,
+-- where the game names no step: the panel keeps the step the zoom came in (a zoom at the turn's
+-- start, before any step, names the turn).
+local function turn_phase()
+    local phase = ask("get_human_current_phase", 0)
+    local state = turn_state()
+    if state == TURN_SPECIAL_ZOOM or state == TURN_NO_ZOOM_DIALOG then
+        return Hud.zoomedPhase or phase
+    end
+    Hud.zoomedPhase = phase ~= 0 and phase or nil
+    return phase
+end
+
 local function phase_text()
     if not in_game() then
         return ""
@@ -225,7 +238,7 @@ local function phase_text()
         -- A Classic turn that conquered ends with its card, with no reward to claim.
         return tr(classic() and "HUD_PHASE_CARD" or "HUD_PHASE_REWARD")
     end
-    return tr(PHASES[ask("get_human_current_phase", 0)] or PHASES[0])
+    return tr(PHASES[turn_phase()] or PHASES[0])
 end
 
 -- Notes whether the local human in play has ended its reinforcing this turn (a feature's zoom
@@ -250,7 +263,7 @@ local function next_text()
     if TRADE_STEPS[turn_state()] then
         return tr("HUD_NEXT_TRADE")
     end
-    return tr(NEXT_STEPS[local_turn() and ask("get_human_current_phase", 0) or 0] or NEXT_STEPS[0])
+    return tr(NEXT_STEPS[local_turn() and turn_phase() or 0] or NEXT_STEPS[0])
 end
 
 -- Whether a player other than a local human is at the start of its turn.
@@ -727,15 +740,17 @@ local function hud_update(menu)
     open_auto_dialog()
 end
 
--- P (a controller's Start) opens the pause menu over a dialog of the board too; the dialog's other
--- keys keep their meaning (Escape is its way back), and it is there again when play resumes.
-local function dialog_input(menu, input)
+-- P (a controller's Start) opens the pause menu over a dialog of the board too (and over a
+-- tutorial tip, tutorial.lua); the dialog's other keys keep their meaning (Escape is its way
+-- back), and it is there again when play resumes.
+function hud_dialog_input(menu, input)
     if input:control_triggered(CONTROL_GAME_PAUSE) then
         hud_pause()
         return true
     end
     return false
 end
+local dialog_input = hud_dialog_input
 
 local function hud_input(menu, input)
     if input:control_triggered(CONTROL_GAME_PAUSE) or input:control_triggered(CONTROL_FRONTEND_BBUTTON) then
@@ -851,11 +866,21 @@ local function player_line(id)
     }
 end
 
+-- Back from a list the turn panel opened: the panel's next-step entry takes the focus again, as
+-- the panel opens, so the list's entry does not stay lit into the steps that follow.
+local function back_to_turn()
+    fe_back()
+    local top = ui:get_focus_menu()
+    if top and top:get_name() == "hud" then
+        top:select_item_by_id(Screens.hud.first)
+    end
+end
+
 local playerRows = {}
 for id = 1, MAX_PLAYERS do
     playerRows[id] = player_line(id)
 end
-playerRows[#playerRows + 1] = fe_back_row()
+playerRows[#playerRows + 1] = { key = "FE_BACK", sound = "back", action = back_to_turn }
 
 fe_screen("hud_players", {
     key = "HUD_PLAYERS",
@@ -867,6 +892,7 @@ fe_screen("hud_players", {
     row_h = HUD_ROW_H,
     font = "small",
     live = true,
+    on_back = back_to_turn,
     rows = playerRows,
 })
 
@@ -1341,7 +1367,7 @@ local function close_objectives()
         hud("flash_continent_objective", shownContinent, false)
         shownContinent = 0
     end
-    fe_back()
+    back_to_turn()
 end
 
 local objectiveRows = {}
@@ -1415,10 +1441,16 @@ game_dialog("feature_dialog", {
 
 -- Pause menu ------------------------------------------------------------------------------
 
--- The question before a local game is left: a game loaded from a saved game says that its saved
--- game goes too (leaving it ends it for good).
+-- The question before a local game is left: a leave the record counts as a game lost says so
+-- (the tutorial's does not), and a game loaded from a saved game says that its saved game goes
+-- too (leaving it ends it for good).
+local QUIT_QUESTIONS = {
+    [false] = { [false] = "HUD_QUIT_QUESTION", [true] = "HUD_QUIT_RESUMED_QUESTION" },
+    [true] = { [false] = "HUD_QUIT_LOST_QUESTION", [true] = "HUD_QUIT_RESUMED_LOST_QUESTION" },
+}
+
 local function quit_question()
-    return fe_game("is_resumed_game") == true and "HUD_QUIT_RESUMED_QUESTION" or "HUD_QUIT_QUESTION"
+    return QUIT_QUESTIONS[fe_game("leave_counts_as_lost") == true][fe_game("is_resumed_game") == true]
 end
 
 local function resume()
@@ -1462,9 +1494,11 @@ fe_screen("pause_menu", {
         { key = "FE_OPTIONS_CONTROLS", action = function() fe_open("controls") end },
         {
             -- Computer players' turns at a fifth of their pauses, without their explosions; a
-            -- network game keeps every machine's pace.
+            -- network game keeps every machine's pace. A game with no computer seat (every
+            -- player a human at this machine) has no such turns to offer.
             key = "HUD_AI_TURNS",
             values = function() return AI_PACES end,
+            shown = function() return ask("get_num_players", 0) > ask("get_num_local_human_players", 0) end,
             enabled = function() return fe_game("is_network_game") ~= true end,
             get = function() return fe_game("get_ai_skip") == true and 2 or 1 end,
             set = function(index) fe_game("set_ai_skip", index == 2) end,

@@ -203,6 +203,8 @@ fe_screen("tutorial_tip", {
     font = "small",
     live = true,
     on_back = close_tip,
+    -- P pauses over a tip as over the turn's dialogs (hud.lua, loaded after this file).
+    on_input = function(menu, input) return hud_dialog_input(menu, input) end,
     rows = {
         {
             info = true,
