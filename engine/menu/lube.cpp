@@ -454,11 +454,14 @@ IProperty* CLube::GetProperty(const char* name)
 void CLube::SetOwnerThread(int thread)
 {
     // 0 leaves the hosts to any thread; any other value gives them to the calling thread.
-    const std::thread::id owner = thread == 0 ? std::thread::id{} : std::this_thread::get_id();
+    GiveToThread(thread == 0 ? std::thread::id{} : std::this_thread::get_id());
+}
+
+void CLube::GiveToThread(std::thread::id owner)
+{
+    // The menu host shares the root host's state, and with it the owner.
     if (m_rootHost)
         m_rootHost->SetOwnerThread(owner);
-    if (m_menuHost)
-        m_menuHost->SetOwnerThread(owner);
 }
 
 int CLube::GetOwnerThread()

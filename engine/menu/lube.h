@@ -7,7 +7,10 @@
 // screen stacks and a loading-screen system with one, and drives both through handles.
 //
 // The settings record, the item registry and the font registry are shared by both systems and
-// safe to acquire from another thread; everything else runs on the thread that owns the hosts.
+// safe to acquire from another thread; everything else runs on the thread that owns the hosts'
+// script state (script_owner.h): the thread that made the system, until it is given to another
+// thread (GiveToThread) or to none, after which every user holds the script lock. The system
+// takes no lock itself: each script use checks that its thread may make it.
 #pragma once
 
 #include "engine/maths/types.h"
@@ -15,6 +18,7 @@
 #include "engine/menu/properties.h"
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace XK {
@@ -81,6 +85,9 @@ public:
     IProperty* GetProperty(const char* name) override;
     void SetOwnerThread(int thread) override;
     int GetOwnerThread() override;
+    // Gives both hosts' script state to the thread (a default id: to none). The calling thread
+    // must be one that may use it; the new owner starts once the caller has told it so.
+    void GiveToThread(std::thread::id owner);
     void SetControllerType(int type) override;
     // Switches only while automatic switching is allowed, unless forced.
     void SetControllerType(int type, bool force);

@@ -60,7 +60,8 @@ public:
     virtual IProperty* GetPropertyAlias(const char* name) = 0;
     virtual void RemoveProperty(const char* name) = 0;
     virtual IProperty* GetProperty(const char* name) = 0;
-    // 0 means any thread.
+    // Who may use the system's scripts (script_owner.h): 0 gives them to no thread (any thread
+    // under the script lock), any other value to the calling thread.
     virtual void SetOwnerThread(int thread) = 0;
     virtual int GetOwnerThread() = 0;
     virtual void SetControllerType(int type) = 0;

@@ -57,7 +57,6 @@ CLua::CLua(CLuaChild, CLua& parent) : m_state(static_cast<CLuaStack&>(parent.m_s
 void CLua::SetUp()
 {
     xk_LuaStates_Register(this);
-    m_ownerThread = std::this_thread::get_id();
     if (!m_state.Valid())
         return;
     lua_atpanic(Thread(), xk_Lua_Panic);
@@ -104,6 +103,13 @@ void CLua::UnbindEnvironment()
         lua_pop(L, 2);
     }
     lua_pop(L, 2);
+}
+
+void CLua::SetOwnerThread(std::thread::id owner)
+{
+    ScriptLock lock;
+    if (m_state.Valid())
+        m_state.SetOwner(owner);
 }
 
 bool CLua::SetScriptDirectory(const char* directory)

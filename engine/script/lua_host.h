@@ -8,9 +8,14 @@
 //
 // Children must be destroyed before their root. Construction, destruction and
 // the entry points that run scripts (Execute, TabExpand, DoFile, RunLoadedChunk,
-// LoadBuffer) hold the script mutex (script_lock.h); other uses of a host's
-// stream from a second thread hold it themselves. The owner thread only decides
-// which hosts the forget operations of the host list touch.
+// LoadBuffer) hold the script mutex (script_lock.h).
+//
+// Owner: a host belongs to the owner thread of its Lua state (script_owner.h),
+// shared by a root and its children: the thread that made the root, until the
+// state is given to another thread or to none. Every entry point, and every use
+// of the stream, checks that the calling thread is the owner, or holds the script
+// mutex when the state has no owner. The forget operations of the host list
+// touch only hosts of states the calling thread may use.
 #pragma once
 
 #include "engine/script/command_parser.h"
@@ -82,9 +87,10 @@ public:
     const char* GetScriptDirectory() const { return m_scriptDirectory; }
     // Texts of kScriptDirectorySize characters or more are refused (false).
     bool SetScriptDirectory(const char* directory);
-    std::thread::id GetOwnerThread() const { return m_ownerThread; }
-    // A default id means any thread.
-    void SetOwnerThread(std::thread::id owner) { m_ownerThread = owner; }
+    // The owner thread of the host's state; a default id means any thread under the
+    // script mutex. Any thread may ask; giving the state away is a checked use.
+    std::thread::id GetOwnerThread() const { return m_state.GetOwner(); }
+    void SetOwnerThread(std::thread::id owner);
 
     static constexpr int kScriptDirectorySize = 260;
     // The result of DoFile on failure.
@@ -107,7 +113,6 @@ private:
     int m_channel = 0;
     bool m_lineComplete = true;
     char m_scriptDirectory[kScriptDirectorySize] = {};
-    std::thread::id m_ownerThread;
 };
 
 // A function the layer above runs in every new root host after the engine

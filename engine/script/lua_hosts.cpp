@@ -27,9 +27,8 @@ void ForEachReachableMainThread(Action action)
     if (!g_hosts)
         return;
     for (XK::CLua* host : *g_hosts) {
-        lua_State* thread = host->GetState().GetLuaState();
-        if (thread && IsReachable(*host))
-            action(xk_Lua_MainThread(thread));
+        if (host->GetState().Valid() && IsReachable(*host))
+            action(xk_Lua_MainThread(host->GetState().GetLuaState()));
     }
 }
 

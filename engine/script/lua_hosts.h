@@ -1,7 +1,8 @@
 // The process-wide list of script hosts, through which objects and compiled
 // chunks are forgotten in every host when they die. Every operation holds the
 // script mutex; the forget operations touch only hosts owned by the calling
-// thread or by no thread.
+// thread or by no thread (script_owner.h): an object bound in a state another
+// thread owns must die on that thread.
 #pragma once
 
 namespace XK {

@@ -116,9 +116,9 @@ void* xk_Lua_Alloc(void*, void* block, std::size_t oldSize, std::size_t newSize)
     return xk_Mem_Alloc(newSize, 0);
 }
 
-lua_State* xk_Lua_NewState()
+lua_State* xk_Lua_NewState(XK::LuaStateOwner* owner)
 {
-    lua_State* L = lua_newstate(xk_Lua_Alloc, nullptr);
+    lua_State* L = lua_newstate(xk_Lua_Alloc, owner);
     if (L)
         lua_atpanic(L, xk_Lua_Panic);
     return L;

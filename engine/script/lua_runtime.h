@@ -8,7 +8,7 @@
 // - A state never sees io, os, print, dofile or loadfile from the base library,
 //   native modules, or a precompiled chunk from a string: load and loadstring
 //   take source text only.
-// All functions run on the thread that owns the state.
+// All functions run on a thread that may use the state (script_owner.h).
 #pragma once
 
 #include <lua5.1/lua.hpp>
@@ -32,12 +32,19 @@ constexpr int kLuaCollectorPause = 100;
 
 }  // namespace XK
 
-// The allocation function of every state: engine memory, null user pointer.
+// The allocation function of every state: engine memory; the user pointer is the
+// state's owner record, which it does not touch.
 void* xk_Lua_Alloc(void* user, void* block, std::size_t oldSize, std::size_t newSize);
 
+namespace XK {
+struct LuaStateOwner;
+}
+
 // Creates a main state allocating through xk_Lua_Alloc with the panic function
-// installed; null when memory runs out. Close it with lua_close.
-lua_State* xk_Lua_NewState();
+// installed; null when memory runs out. Close it with lua_close. The owner record
+// (script_owner.h), when given, must outlive the state; without one the state's
+// uses are not checked.
+lua_State* xk_Lua_NewState(XK::LuaStateOwner* owner = nullptr);
 
 // The panic function (an error outside any protected call): says the error on standard error and
 // in the log, then returns 0, after which Lua ends the process.

@@ -48,13 +48,13 @@ char* CopyCString(const char* text, std::size_t size)
 
 bool CLuaStack::IsValidIndex(int index) const
 {
-    const int size = lua_gettop(m_L) - m_bottom + 1;
+    const int size = lua_gettop(Lua()) - m_bottom + 1;
     return (index > 0 && index <= size) || (index < 0 && -index <= size);
 }
 
 bool CLuaStack::IsNumberAt(int index)
 {
-    return IsValidIndex(index) && lua_isnumber(m_L, At(index));
+    return IsValidIndex(index) && lua_isnumber(Lua(), At(index));
 }
 
 
@@ -63,7 +63,7 @@ bool CLuaStack::PeekIntegerAt(int position, T* out)
 {
     if (!out || !IsNumberAt(position + 1))
         return false;
-    *out = static_cast<T>(TruncateNumber(lua_tonumber(m_L, At(position + 1))));
+    *out = static_cast<T>(TruncateNumber(lua_tonumber(Lua(), At(position + 1))));
     return true;
 }
 
@@ -72,8 +72,8 @@ IStack& CLuaStack::PopInteger(T& out, const char* typeName)
 {
     // The bottom index is always acceptable, so an empty stream simply has no
     // number there. Only a zero can be a value that is not a number.
-    const lua_Number number = lua_tonumber(m_L, m_bottom);
-    if (number == 0 && !lua_isnumber(m_L, m_bottom))
+    const lua_Number number = lua_tonumber(Lua(), m_bottom);
+    if (number == 0 && !lua_isnumber(Lua(), m_bottom))
         CLuaStack::Error(kMismatch, typeName);
     out = static_cast<T>(TruncateNumber(number));
     PopBottom();
@@ -97,36 +97,36 @@ bool CLuaStack::GetGlobalWith(bool (CLuaStack::*peek)(int, T*), const char* name
         return false;
     PushGlobalValue(name);
     const bool ok = (this->*peek)(Size() - 1, out);
-    lua_pop(m_L, 1);
+    lua_pop(Lua(), 1);
     return ok;
 }
 
 void CLuaStack::PushGlobalValue(const char* name)
 {
-    xk_Lua_PushThreadGlobals(m_L);
-    lua_getfield(m_L, -1, name);
-    lua_remove(m_L, -2);
+    xk_Lua_PushThreadGlobals(Lua());
+    lua_getfield(Lua(), -1, name);
+    lua_remove(Lua(), -2);
 }
 
 void CLuaStack::StoreTopInGlobal(const char* name)
 {
-    xk_Lua_PushThreadGlobals(m_L);
-    lua_insert(m_L, -2);
-    lua_setfield(m_L, -2, name);
-    lua_pop(m_L, 1);
+    xk_Lua_PushThreadGlobals(Lua());
+    lua_insert(Lua(), -2);
+    lua_setfield(Lua(), -2, name);
+    lua_pop(Lua(), 1);
 }
 
 // ---- pushes returning the stream
 
 IStack& CLuaStack::PushPointer(void* value)
 {
-    lua_pushlightuserdata(m_L, value);
+    lua_pushlightuserdata(Lua(), value);
     return *this;
 }
 
 IStack& CLuaStack::PushBool(const bool& value)
 {
-    lua_pushboolean(m_L, value ? 1 : 0);
+    lua_pushboolean(Lua(), value ? 1 : 0);
     return *this;
 }
 
@@ -151,20 +151,20 @@ IStack& CLuaStack::PushWideChars(const char16_t* value)
 IStack& CLuaStack::PushCString(const char* value)
 {
     if (value)
-        lua_pushstring(m_L, value);
+        lua_pushstring(Lua(), value);
     else
-        lua_pushnil(m_L);
+        lua_pushnil(Lua());
     return *this;
 }
 
-IStack& CLuaStack::PushU8(const std::uint8_t& value) { lua_pushnumber(m_L, value); return *this; }
-IStack& CLuaStack::PushS8(const std::int8_t& value) { lua_pushnumber(m_L, value); return *this; }
-IStack& CLuaStack::PushU16(const std::uint16_t& value) { lua_pushnumber(m_L, value); return *this; }
-IStack& CLuaStack::PushS16(const std::int16_t& value) { lua_pushnumber(m_L, value); return *this; }
-IStack& CLuaStack::PushU32(const std::uint32_t& value) { lua_pushnumber(m_L, value); return *this; }
-IStack& CLuaStack::PushS32(const std::int32_t& value) { lua_pushnumber(m_L, value); return *this; }
-IStack& CLuaStack::PushDouble(const double& value) { lua_pushnumber(m_L, value); return *this; }
-IStack& CLuaStack::PushScalar(const float& value) { lua_pushnumber(m_L, value); return *this; }
+IStack& CLuaStack::PushU8(const std::uint8_t& value) { lua_pushnumber(Lua(), value); return *this; }
+IStack& CLuaStack::PushS8(const std::int8_t& value) { lua_pushnumber(Lua(), value); return *this; }
+IStack& CLuaStack::PushU16(const std::uint16_t& value) { lua_pushnumber(Lua(), value); return *this; }
+IStack& CLuaStack::PushS16(const std::int16_t& value) { lua_pushnumber(Lua(), value); return *this; }
+IStack& CLuaStack::PushU32(const std::uint32_t& value) { lua_pushnumber(Lua(), value); return *this; }
+IStack& CLuaStack::PushS32(const std::int32_t& value) { lua_pushnumber(Lua(), value); return *this; }
+IStack& CLuaStack::PushDouble(const double& value) { lua_pushnumber(Lua(), value); return *this; }
+IStack& CLuaStack::PushScalar(const float& value) { lua_pushnumber(Lua(), value); return *this; }
 
 // ---- checked pops
 
@@ -182,7 +182,7 @@ IStack& CLuaStack::PopText(xkText& out)
 IStack& CLuaStack::PopStringObject(xkText*& out)
 {
     WideStrHolder* holder = nullptr;
-    if (!xk_Lua_PeekWideStr(m_L, m_bottom, &holder))
+    if (!xk_Lua_PeekWideStr(Lua(), m_bottom, &holder))
         Error(kMismatch, "xkText&");
     xk_Lua_CheckWideStr(*this, holder);
     out = holder->text;
@@ -216,10 +216,10 @@ bool CLuaStack::GetGlobalBool(const char* name, bool* out)
     if (!name || !out)
         return false;
     PushGlobalValue(name);
-    const bool ok = lua_isboolean(m_L, -1);
+    const bool ok = lua_isboolean(Lua(), -1);
     if (ok)
-        *out = lua_toboolean(m_L, -1) != 0;
-    lua_pop(m_L, 1);
+        *out = lua_toboolean(Lua(), -1) != 0;
+    lua_pop(Lua(), 1);
     return ok;
 }
 
@@ -227,13 +227,13 @@ bool CLuaStack::PeekBool(int position, bool* out)
 {
     if (!out || !IsValidIndex(position + 1))
         return false;
-    if (lua_isboolean(m_L, At(position + 1))) {
-        *out = lua_toboolean(m_L, At(position + 1)) != 0;
+    if (lua_isboolean(Lua(), At(position + 1))) {
+        *out = lua_toboolean(Lua(), At(position + 1)) != 0;
         return true;
     }
-    if (!lua_isnumber(m_L, At(position + 1)))
+    if (!lua_isnumber(Lua(), At(position + 1)))
         return false;
-    *out = static_cast<std::int32_t>(TruncateNumber(lua_tonumber(m_L, At(position + 1)))) != 0;
+    *out = static_cast<std::int32_t>(TruncateNumber(lua_tonumber(Lua(), At(position + 1)))) != 0;
     return true;
 }
 
@@ -257,7 +257,7 @@ bool CLuaStack::PeekScalar(int position, float* out)
 {
     if (!out || !IsNumberAt(position + 1))
         return false;
-    *out = static_cast<float>(lua_tonumber(m_L, At(position + 1)));
+    *out = static_cast<float>(lua_tonumber(Lua(), At(position + 1)));
     return true;
 }
 
@@ -280,19 +280,19 @@ bool CLuaStack::GetGlobalCString(const char* name, const char** out) { return Ge
 
 bool CLuaStack::PeekCStringCopy(int position, char** out)
 {
-    if (!out || !IsValidIndex(position + 1) || !lua_isstring(m_L, At(position + 1)))
+    if (!out || !IsValidIndex(position + 1) || !lua_isstring(Lua(), At(position + 1)))
         return false;
     std::size_t size = 0;
-    const char* text = lua_tolstring(m_L, At(position + 1), &size);
+    const char* text = lua_tolstring(Lua(), At(position + 1), &size);
     *out = CopyCString(text, size);
     return *out != nullptr;
 }
 
 bool CLuaStack::PeekCString(int position, const char** out)
 {
-    if (!out || !IsValidIndex(position + 1) || !lua_isstring(m_L, At(position + 1)))
+    if (!out || !IsValidIndex(position + 1) || !lua_isstring(Lua(), At(position + 1)))
         return false;
-    *out = lua_tostring(m_L, At(position + 1));
+    *out = lua_tostring(Lua(), At(position + 1));
     return true;
 }
 
@@ -303,10 +303,10 @@ bool CLuaStack::GetGlobalWideWith(IStack& (CLuaStack::*pop)(T&), const char* nam
         return false;
     PushGlobalValue(name);
     if (!IsWideString(-1)) {
-        lua_pop(m_L, 1);
+        lua_pop(Lua(), 1);
         return false;
     }
-    lua_insert(m_L, m_bottom);
+    lua_insert(Lua(), m_bottom);
     (this->*pop)(*out);
     return true;
 }
@@ -333,7 +333,7 @@ bool CLuaStack::GetGlobalStringObject(const char* name, xkText** out)
 bool CLuaStack::PeekStringObject(int position, xkText** out)
 {
     WideStrHolder* holder = nullptr;
-    if (!out || !IsValidIndex(position + 1) || !xk_Lua_PeekWideStr(m_L, At(position + 1), &holder) || !holder)
+    if (!out || !IsValidIndex(position + 1) || !xk_Lua_PeekWideStr(Lua(), At(position + 1), &holder) || !holder)
         return false;
     *out = holder->text;
     return true;
@@ -341,9 +341,9 @@ bool CLuaStack::PeekStringObject(int position, xkText** out)
 
 bool CLuaStack::PeekPointer(int position, void** out)
 {
-    if (!out || !IsValidIndex(position + 1) || !lua_islightuserdata(m_L, At(position + 1)))
+    if (!out || !IsValidIndex(position + 1) || !lua_islightuserdata(Lua(), At(position + 1)))
         return false;
-    *out = lua_touserdata(m_L, At(position + 1));
+    *out = lua_touserdata(Lua(), At(position + 1));
     return true;
 }
 
@@ -352,15 +352,15 @@ bool CLuaStack::PushGlobal(const char* name)
     if (name)
         PushGlobalValue(name);
     else
-        lua_pushnil(m_L);
-    lua_insert(m_L, m_bottom);
+        lua_pushnil(Lua());
+    lua_insert(Lua(), m_bottom);
     return name != nullptr;
 }
 
 bool CLuaStack::PopToGlobal(const char* name)
 {
     if (name) {
-        lua_pushvalue(m_L, m_bottom);
+        lua_pushvalue(Lua(), m_bottom);
         StoreTopInGlobal(name);
     }
     if (Size() > 0)
@@ -428,7 +428,7 @@ bool CLuaStack::PushLocalisedTextByName(const char* key)
 }
 
 bool CLuaStack::TryPushPointer(void* value) { PushPointer(value); return true; }
-bool CLuaStack::PushNil() { lua_pushnil(m_L); return true; }
+bool CLuaStack::PushNil() { lua_pushnil(Lua()); return true; }
 
 // ---- global writes
 
@@ -475,7 +475,7 @@ bool CLuaStack::SetGlobalWideChars(const char* name, const char16_t* value)
 
 // ---- type tests
 
-bool CLuaStack::IsBool(int index) { return IsValidIndex(index) && lua_isboolean(m_L, At(index)); }
+bool CLuaStack::IsBool(int index) { return IsValidIndex(index) && lua_isboolean(Lua(), At(index)); }
 bool CLuaStack::IsFloat(int index) { return IsNumberAt(index); }
 bool CLuaStack::IsDouble(int index) { return IsNumberAt(index); }
 bool CLuaStack::IsScalar(int index) { return IsNumberAt(index); }
@@ -486,21 +486,21 @@ bool CLuaStack::IsS16(int index) { return IsNumberAt(index); }
 bool CLuaStack::IsU16(int index) { return IsNumberAt(index); }
 bool CLuaStack::IsS8(int index) { return IsNumberAt(index); }
 bool CLuaStack::IsU8(int index) { return IsNumberAt(index); }
-bool CLuaStack::IsString(int index) { return IsValidIndex(index) && lua_isstring(m_L, At(index)); }
+bool CLuaStack::IsString(int index) { return IsValidIndex(index) && lua_isstring(Lua(), At(index)); }
 bool CLuaStack::IsWideString(int index) { return IsUserDataOfType(kWideStrTypeName, index); }
 bool CLuaStack::IsText(int index) { return IsUserDataOfType(kWideStrTypeName, index); }
-bool CLuaStack::IsNil(int index) { return IsValidIndex(index) && lua_isnil(m_L, At(index)); }
-bool CLuaStack::IsTable(int index) { return IsValidIndex(index) && lua_istable(m_L, At(index)); }
+bool CLuaStack::IsNil(int index) { return IsValidIndex(index) && lua_isnil(Lua(), At(index)); }
+bool CLuaStack::IsTable(int index) { return IsValidIndex(index) && lua_istable(Lua(), At(index)); }
 
 bool CLuaStack::IsUserDataOfType(const char* typeName, int index)
 {
-    return typeName && IsValidIndex(index) && xk_Lua_IsUserDataOfType(m_L, typeName, At(index));
+    return typeName && IsValidIndex(index) && xk_Lua_IsUserDataOfType(Lua(), typeName, At(index));
 }
 
 bool CLuaStack::IsPointerEqual(const void* pointer, int index)
 {
-    if (IsValidIndex(index) && lua_isuserdata(m_L, At(index)))
-        return lua_touserdata(m_L, At(index)) == pointer;
+    if (IsValidIndex(index) && lua_isuserdata(Lua(), At(index)))
+        return lua_touserdata(Lua(), At(index)) == pointer;
     return pointer == nullptr;
 }
 
@@ -508,47 +508,47 @@ bool CLuaStack::IsPointer(int index)
 {
     if (!IsValidIndex(index))
         return false;
-    if (lua_islightuserdata(m_L, At(index)))
-        return lua_touserdata(m_L, At(index)) != nullptr;
-    return lua_type(m_L, At(index)) == LUA_TUSERDATA;
+    if (lua_islightuserdata(Lua(), At(index)))
+        return lua_touserdata(Lua(), At(index)) != nullptr;
+    return lua_type(Lua(), At(index)) == LUA_TUSERDATA;
 }
 
 const char* CLuaStack::ToCString(int index)
 {
-    if (!IsValidIndex(index) || !lua_isstring(m_L, At(index)))
+    if (!IsValidIndex(index) || !lua_isstring(Lua(), At(index)))
         return nullptr;
-    return lua_tostring(m_L, At(index));
+    return lua_tostring(Lua(), At(index));
 }
 
 // ---- tables, calls, globals and references
 
 IStack& CLuaStack::IndexBottomTable(int key)
 {
-    lua_pushinteger(m_L, key);
-    lua_gettable(m_L, m_bottom);
+    lua_pushinteger(Lua(), key);
+    lua_gettable(Lua(), m_bottom);
     PopBottom();
     return *this;
 }
 
 IStack& CLuaStack::FieldBottomTable(const char* name)
 {
-    lua_getfield(m_L, m_bottom, name);
+    lua_getfield(Lua(), m_bottom, name);
     PopBottom();
     return *this;
 }
 
 IStack& CLuaStack::IndexTopTable(int key)
 {
-    lua_pushinteger(m_L, key);
-    lua_gettable(m_L, m_bottom);
-    lua_insert(m_L, m_bottom);
+    lua_pushinteger(Lua(), key);
+    lua_gettable(Lua(), m_bottom);
+    lua_insert(Lua(), m_bottom);
     return *this;
 }
 
 IStack& CLuaStack::FieldTopTable(const char* name)
 {
-    lua_getfield(m_L, m_bottom, name);
-    lua_insert(m_L, m_bottom);
+    lua_getfield(Lua(), m_bottom, name);
+    lua_insert(Lua(), m_bottom);
     return *this;
 }
 
@@ -556,12 +556,12 @@ std::size_t CLuaStack::TopLength()
 {
     if (Size() <= 0)
         return 0;
-    switch (lua_type(m_L, -1)) {
+    switch (lua_type(Lua(), -1)) {
     case LUA_TSTRING:
     case LUA_TNUMBER:
     case LUA_TTABLE:
     case LUA_TUSERDATA:
-        return lua_objlen(m_L, -1);
+        return lua_objlen(Lua(), -1);
     default:
         return 0;
     }
@@ -569,22 +569,22 @@ std::size_t CLuaStack::TopLength()
 
 bool CLuaStack::PushPath(const char* path)
 {
-    xk_Lua_PushPath(m_L, path);
-    if (!lua_isnil(m_L, -1))
+    xk_Lua_PushPath(Lua(), path);
+    if (!lua_isnil(Lua(), -1))
         return true;
-    lua_pop(m_L, 1);
+    lua_pop(Lua(), 1);
     return false;
 }
 
 int CLuaStack::StackCall()
 {
-    if (!lua_isfunction(m_L, -1)) {
+    if (!lua_isfunction(Lua(), -1)) {
         Clear();
         return 0;
     }
-    lua_insert(m_L, m_bottom);
-    if (lua_pcall(m_L, Size() - 1, LUA_MULTRET, 0) != 0) {
-        xk_Lua_ReportError(m_L);
+    lua_insert(Lua(), m_bottom);
+    if (lua_pcall(Lua(), Size() - 1, LUA_MULTRET, 0) != 0) {
+        xk_Lua_ReportError(Lua());
         Clear();
         return 0;
     }
@@ -602,8 +602,8 @@ int CLuaStack::CallTableFunction(const char* path, const char* name)
     if (!PushPath(path))
         return 0;
     if (name) {
-        lua_getfield(m_L, -1, name);
-        lua_remove(m_L, -2);
+        lua_getfield(Lua(), -1, name);
+        lua_remove(Lua(), -2);
     }
     return StackCall();
 }
@@ -616,27 +616,27 @@ int CLuaStack::CallGlobalFunction(const char* name)
 
 int CLuaStack::CallReference(int reference)
 {
-    lua_rawgeti(m_L, LUA_REGISTRYINDEX, kLuaRegistryReferences);
-    lua_rawgeti(m_L, -1, reference);
-    lua_remove(m_L, -2);
+    lua_rawgeti(Lua(), LUA_REGISTRYINDEX, kLuaRegistryReferences);
+    lua_rawgeti(Lua(), -1, reference);
+    lua_remove(Lua(), -2);
     return StackCall();
 }
 
 int CLuaStack::ReferenceTop()
 {
-    if (!lua_isfunction(m_L, -1)) {
-        lua_pop(m_L, 1);
+    if (!lua_isfunction(Lua(), -1)) {
+        lua_pop(Lua(), 1);
         return 0;
     }
-    lua_rawgeti(m_L, LUA_REGISTRYINDEX, kLuaRegistryReferences);
-    lua_insert(m_L, -2);
-    lua_rawgeti(m_L, -2, 0);
-    const int reference = lua_isnumber(m_L, -1) ? static_cast<int>(lua_tointeger(m_L, -1)) + 1 : 1;
-    lua_pop(m_L, 1);
-    lua_rawseti(m_L, -2, reference);
-    lua_pushinteger(m_L, reference);
-    lua_rawseti(m_L, -2, 0);
-    lua_pop(m_L, 1);
+    lua_rawgeti(Lua(), LUA_REGISTRYINDEX, kLuaRegistryReferences);
+    lua_insert(Lua(), -2);
+    lua_rawgeti(Lua(), -2, 0);
+    const int reference = lua_isnumber(Lua(), -1) ? static_cast<int>(lua_tointeger(Lua(), -1)) + 1 : 1;
+    lua_pop(Lua(), 1);
+    lua_rawseti(Lua(), -2, reference);
+    lua_pushinteger(Lua(), reference);
+    lua_rawseti(Lua(), -2, 0);
+    lua_pop(Lua(), 1);
     return reference;
 }
 
@@ -644,8 +644,8 @@ int CLuaStack::ReferenceTableFunction(const char* path, const char* name)
 {
     if (!PushPath(path))
         return 0;
-    lua_getfield(m_L, -1, name);
-    lua_remove(m_L, -2);
+    lua_getfield(Lua(), -1, name);
+    lua_remove(Lua(), -2);
     return ReferenceTop();
 }
 
@@ -659,8 +659,8 @@ bool CLuaStack::HasTableFunction(const char* path, const char* name)
 {
     if (!PushPath(path))
         return false;
-    lua_getfield(m_L, -1, name);
-    const bool found = !lua_isnil(m_L, -1);
+    lua_getfield(Lua(), -1, name);
+    const bool found = !lua_isnil(Lua(), -1);
     Clear();
     return found;
 }
@@ -677,29 +677,29 @@ IStack& CLuaStack::SetGlobal(const char* name)
     return *this;
 }
 
-void CLuaStack::ForgetObject(const void* object) { xk_Lua_ForgetObject(object, m_L); }
+void CLuaStack::ForgetObject(const void* object) { xk_Lua_ForgetObject(object, Lua()); }
 
 void CLuaStack::ClearGlobal(const char* name)
 {
-    lua_pushnil(m_L);
+    lua_pushnil(Lua());
     StoreTopInGlobal(name);
 }
 
-void CLuaStack::CollectGarbage() { lua_gc(m_L, LUA_GCCOLLECT, 0); }
+void CLuaStack::CollectGarbage() { lua_gc(Lua(), LUA_GCCOLLECT, 0); }
 
 void CLuaStack::SetGlobalIndex(int key)
 {
-    xk_Lua_PushThreadGlobals(m_L);
-    lua_insert(m_L, -2);
-    lua_rawseti(m_L, -2, key);
-    lua_pop(m_L, 1);
+    xk_Lua_PushThreadGlobals(Lua());
+    lua_insert(Lua(), -2);
+    lua_rawseti(Lua(), -2, key);
+    lua_pop(Lua(), 1);
 }
 
 void CLuaStack::PushRegistryValue(int key)
 {
-    xk_Lua_PushThreadGlobals(m_L);
-    lua_rawgeti(m_L, -1, key);
-    lua_remove(m_L, -2);
+    xk_Lua_PushThreadGlobals(Lua());
+    lua_rawgeti(Lua(), -1, key);
+    lua_remove(Lua(), -2);
 }
 
 // ---- housekeeping and diagnostics
@@ -707,17 +707,17 @@ void CLuaStack::PushRegistryValue(int key)
 void CLuaStack::MoveOrCopyFrom(IStack& other, int count, bool remove)
 {
     auto* source = dynamic_cast<CLuaStack*>(&other);
-    if (!source || source->m_L == m_L || count <= 0 || source->Size() < count)
+    if (!source || source->Lua() == Lua() || count <= 0 || source->Size() < count)
         return;
-    lua_checkstack(source->m_L, count);
+    lua_checkstack(source->Lua(), count);
     for (int i = 0; i < count; ++i)
-        lua_pushvalue(source->m_L, source->m_bottom + i);
-    lua_xmove(source->m_L, m_L, count);
+        lua_pushvalue(source->Lua(), source->m_bottom + i);
+    lua_xmove(source->Lua(), Lua(), count);
     if (remove)
         for (int i = 0; i < count; ++i)
             source->PopBottom();
     for (int i = 0; i < count; ++i)
-        lua_insert(m_L, m_bottom);
+        lua_insert(Lua(), m_bottom);
 }
 
 void CLuaStack::MoveFrom(IStack& other, int count) { MoveOrCopyFrom(other, count, true); }
@@ -727,9 +727,9 @@ void CLuaStack::DuplicateBottom(int count)
 {
     if (count <= 0 || Size() < count)
         return;
-    lua_checkstack(m_L, count);
+    lua_checkstack(Lua(), count);
     for (int i = 0; i < count; ++i)
-        lua_pushvalue(m_L, m_bottom + i);
+        lua_pushvalue(Lua(), m_bottom + i);
 }
 
 void CLuaStack::RotateTopToBottom(int count)
@@ -737,10 +737,10 @@ void CLuaStack::RotateTopToBottom(int count)
     if (Size() <= 0)
         return;
     for (int i = 0; i < count; ++i)
-        lua_insert(m_L, m_bottom);
+        lua_insert(Lua(), m_bottom);
 }
 
-void CLuaStack::SetTop(int count) { lua_concat(m_L, count); }
+void CLuaStack::SetTop(int count) { lua_concat(Lua(), count); }
 
 void CLuaStack::DropBottom(int count)
 {
@@ -749,7 +749,7 @@ void CLuaStack::DropBottom(int count)
         PopBottom();
 }
 
-void CLuaStack::Clear() { lua_settop(m_L, m_bottom - 1); }
+void CLuaStack::Clear() { lua_settop(Lua(), m_bottom - 1); }
 
 void CLuaStack::Error(const char* format, ...)
 {
@@ -771,8 +771,8 @@ void CLuaStack::ErrorV(const char* format, va_list arguments)
 
 void CLuaStack::Raise(const char* message)
 {
-    lua_settop(m_L, 0);
-    luaL_error(m_L, "\n%s\n\n", message);
+    lua_settop(Lua(), 0);
+    luaL_error(Lua(), "\n%s\n\n", message);
     std::abort();  // luaL_error does not return
 }
 
@@ -785,8 +785,8 @@ void CLuaStack::PopToString() {}
 void CLuaStack::PrintCallStack()
 {
     lua_Debug info;
-    for (int level = 1; lua_getstack(m_L, level, &info); ++level) {
-        if (!lua_getinfo(m_L, "Slun", &info))
+    for (int level = 1; lua_getstack(Lua(), level, &info); ++level) {
+        if (!lua_getinfo(Lua(), "Slun", &info))
             break;
         std::string line;
         char part[64];
@@ -808,9 +808,9 @@ void CLuaStack::PrintCallStack()
 
 int CLuaStack::MemoryUsed()
 {
-    return lua_gc(m_L, LUA_GCCOUNT, 0) * 1024 + lua_gc(m_L, LUA_GCCOUNTB, 0);
+    return lua_gc(Lua(), LUA_GCCOUNT, 0) * 1024 + lua_gc(Lua(), LUA_GCCOUNTB, 0);
 }
 
-lua_State* CLuaStack::GetGCThreshold() { return xk_Lua_MainThread(m_L); }
+lua_State* CLuaStack::GetGCThreshold() { return xk_Lua_MainThread(Lua()); }
 
 }  // namespace XK

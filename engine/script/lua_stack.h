@@ -9,8 +9,12 @@
 // the values it must not see (self) and pops by moving its bottom up instead of
 // shifting the stack: the popped values stay in the frame until the call
 // returns.
+//
+// Every operation, and GetLuaState, first checks that the calling thread may
+// use the thread's state (script_owner.h).
 #pragma once
 
+#include "engine/script/script_owner.h"
 #include "engine/script/stack.h"
 
 #include <lua5.1/lua.hpp>
@@ -24,8 +28,8 @@ public:
     // A stream over the current native call's frame, from the Lua index bottom.
     CLuaStack(lua_State* L, int bottom) : m_L(L), m_bottom(bottom), m_inFrame(true) {}
 
-    // The thread the stream works on.
-    lua_State* GetLuaState() const { return m_L; }
+    // The thread the stream works on (a checked use: callers work it directly).
+    lua_State* GetLuaState() const { return Lua(); }
     // The Lua index of the stream's bottom value.
     int Bottom() const { return m_bottom; }
 
@@ -185,7 +189,7 @@ public:
     void SetTop(int count) override;
     void DropBottom(int count) override;
     void Clear() override;
-    int Size() override { return lua_gettop(m_L) - m_bottom + 1; }
+    int Size() override { return lua_gettop(Lua()) - m_bottom + 1; }
     [[noreturn]] void Error(const char* format, ...) override;
     [[noreturn]] void ErrorV(const char* format, va_list arguments) override;
     void Dump() override;
@@ -196,6 +200,13 @@ public:
     lua_State* GetGCThreshold() override;
 
 protected:
+    // The thread, once the calling thread is found to be one that may use it.
+    lua_State* Lua() const
+    {
+        xk_Lua_CheckUse(m_L);
+        return m_L;
+    }
+
     lua_State* m_L = nullptr;
 
 private:
@@ -209,7 +220,7 @@ private:
         if (m_inFrame)
             ++m_bottom;
         else
-            lua_remove(m_L, m_bottom);
+            lua_remove(Lua(), m_bottom);
     }
 
     template <class T>

@@ -9,7 +9,8 @@ namespace XK {
 CLuaState::CLuaState()
 {
     ScriptLock lock;
-    m_main = xk_Lua_NewState();
+    m_owner = std::make_unique<LuaStateOwner>();
+    m_main = xk_Lua_NewState(m_owner.get());
     if (!m_main)
         return;
     for (int key : {kLuaRegistryObjectCache, kLuaRegistryThreads, kLuaRegistryMetatables, kLuaRegistryChunks,
@@ -32,11 +33,13 @@ CLuaState::~CLuaState()
 {
     ScriptLock lock;
     if (m_main) {
+        xk_Lua_CheckUse(m_main);
         lua_close(m_main);
         return;
     }
     if (!m_L)
         return;
+    xk_Lua_CheckUse(m_L);
     lua_State* main = xk_Lua_MainThread(m_L);
     lua_rawgeti(main, LUA_REGISTRYINDEX, kLuaRegistryThreads);
     lua_pushlightuserdata(main, this);

@@ -96,7 +96,9 @@ CFrontEnd::~CFrontEnd()
     XK::xk_MenuHandle_SetMain(nullptr);
   ReleaseImages(m_logos, 3);
   ReleaseImages(m_hudImages, 2);
-  // The menus' scripts hold the "game" object: the systems go first.
+  // The menus' scripts hold the "game" object: the systems go first. A start-up that never
+  // finished leaves the main system nobody's: it goes under the script lock.
+  XK::ScriptLock lock;
   for (auto* system : {&m_main, &m_loading})
     if (*system)
       (*system)->Shutdown();
@@ -124,7 +126,6 @@ bool CFrontEnd::IsAppLoading() const
 
 void CFrontEnd::SetUpSystem(XK::CLube& system)
 {
-  system.SetOwnerThread(0);
   system.SetLanguageName(xk_Language_Code(m_application->GetLanguage()));
   system.SetPlatformName("PC");
   system.SetScreenSize(kCanvasWidth, kCanvasHeight);
@@ -156,6 +157,7 @@ void CFrontEnd::Start()
   m_main = std::make_unique<XK::CLube>(3, 0);
   XK::xk_MenuHandle_Attach(&m_mainHandle, m_main.get());
   XK::xk_MenuHandle_SetMain(&m_mainHandle);
+  // Nobody's until the data thread has booted it (StartMenus).
   m_main->SetOwnerThread(0);
 
   m_loading = std::make_unique<XK::CLube>(1, 0);
@@ -170,9 +172,11 @@ void CFrontEnd::Start()
   RegisterLoadingScreenConstants(*m_loading);
   if (m_loading->RunScript("loading_screen.lua") != 0)
     xk_Log_Printf("FRONTEND: [loading_screen.lua] failed to run\n");
-  // The loading screen shows from the first loading pass.
+  // The loading screen shows from the first loading pass, which the frame thread draws: the
+  // application tells it the front end is ready once this returns.
   if (m_loading->PushMenu("loading_screen"))
     m_loadingScreenShown = true;
+  m_loading->GiveToThread(m_frameThread);
 
   for (int i = 0; i < 3; ++i)
     m_logos[i] = xk_Image_LoadByName(kLogoImages[i]);
@@ -181,6 +185,9 @@ void CFrontEnd::Start()
 int CFrontEnd::StartMenuSystem()
 {
   const int code = StartMenus();
+  // The frame thread updates the main system once the application leaves the loading states,
+  // which it does after this returns.
+  m_main->GiveToThread(m_frameThread);
   for (int i = 0; i < 2; ++i)
     m_hudImages[i] = xk_Image_LoadByName(kHudImages[i]);
   return code;
@@ -195,13 +202,21 @@ int CFrontEnd::StartMenus()
     XK::xk_MenuHandle_Attach(&m_mainHandle, m_main.get());
     XK::xk_MenuHandle_SetMain(&m_mainHandle);
   }
+  const int code = BootMainSystem();
+  PrepareScenes();
+  return code;
+}
+
+int CFrontEnd::BootMainSystem()
+{
+  // The system is nobody's while it boots (Start made it), or this thread's (made here).
+  XK::ScriptLock lock;
   SetUpSystem(*m_main);
   // Until a profile chooses its controller the menus answer every controller.
   m_main->SetActiveController(-1);
   {
     // The fixed order the menu scripts rely on: profiles, the front end's objects, network,
     // display settings, the session list and settings, then the constant tables.
-    XK::ScriptLock lock;
     IStack& root = *m_main->GetLuaState();
     RegisterScriptClass<XK::CPlayerProfileManager>(root);
     RegisterScriptClass<XK::CPlayerProfile>(root);
@@ -217,7 +232,6 @@ int CFrontEnd::StartMenus()
   const int code = m_main->RunScript("menu_boot.lua");
   if (code != 0)
     xk_Log_Printf("FRONTEND: [menu_boot.lua] failed to run\n");
-  PrepareScenes();
   return code;
 }
 
@@ -396,11 +410,22 @@ bool CFrontEnd::CallScript(XK::CLube* system, const char* function, void (*push)
 void CFrontEnd::CallMenuFunction(const char* name)
 {
   // The shell names the function; it lives in whichever system's scripts define it
-  // ("finished_actual_loading" belongs to the loading screen).
-  if (HasScriptFunction(m_loading.get(), name))
+  // ("finished_actual_loading" belongs to the loading screen). Another thread cannot even ask
+  // which: the call waits for the frame thread.
+  if (OnFrameThread() && HasScriptFunction(m_loading.get(), name))
     CallScript(m_loading.get(), name);
   else
     OnMainThread({DeferredCall::Function, name});
+}
+
+void CFrontEnd::CallMenuFunctionHere(const char* name)
+{
+  CallScript(HasScriptFunction(m_loading.get(), name) ? m_loading.get() : m_main.get(), name);
+}
+
+void CFrontEnd::ReactivateMenuStacks()
+{
+  OnMainThread({DeferredCall::Reactivate, ""});
 }
 
 void CFrontEnd::CallMenuFunctionWith(const char* name, int argument)
@@ -430,7 +455,7 @@ void CFrontEnd::OpenMenu(const char* name)
 
 void CFrontEnd::OnMainThread(DeferredCall call)
 {
-  if (!XK::IsMainThread()) {
+  if (!OnFrameThread()) {
     std::lock_guard<std::mutex> hold(m_deferredLock);
     m_deferred.push_back(std::move(call));
     return;
@@ -442,6 +467,9 @@ void CFrontEnd::OnMainThread(DeferredCall call)
 void CFrontEnd::RunDeferredCall(const DeferredCall& call)
 {
   switch (call.kind) {
+  case DeferredCall::Reactivate:
+    ReactivateMenus();
+    break;
   case DeferredCall::Menu:
     ShowMenu(call.name.c_str());
     break;
@@ -463,7 +491,7 @@ void CFrontEnd::RunDeferredCall(const DeferredCall& call)
                  [](IStack& stream, const void* argument) { stream.PushS32(*static_cast<const int*>(argument)); },
                  &call.argument);
     else
-      CallScript(m_main.get(), call.name.c_str());
+      CallMenuFunctionHere(call.name.c_str());
     break;
   }
 }

@@ -7,8 +7,15 @@
 // its data thread (each once), and drives everything else from the main thread.
 //
 // The main system's handle is the engine's main menu handle (xk_MenuHandle_SetMain); the
-// loading-screen handle is the front end's own. Both systems' hosts accept calls from any
-// thread (owner thread 0); every call into their scripts holds the engine's script lock.
+// loading-screen handle is the front end's own.
+//
+// Owner: both systems' script states belong to the frame thread, the thread that made the front
+// end (the program's main thread), which runs every frame's menu work without a lock. Until then
+// each is the start-up's: the loading-screen system the loading thread's, which gives it to the
+// frame thread at the end of Start; the main system nobody's (any thread under the script lock)
+// from Start on, booted on the data thread under that lock and given to the frame thread at the
+// end of StartMenuSystem. The game-start and load-game threads never enter the scripts: their
+// menu calls wait in order for the frame thread's next update (see OnMainThread).
 //
 // Parts that are not built yet (saving a running game) answer through
 // the narrow seams below, so the scripts get the values a finished program gives when those
@@ -25,6 +32,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CHalden;
@@ -241,7 +249,7 @@ public:
   void RestartAtReturnScreen() override;
   bool AreScenesPrepared() override { return m_frontEndReady; }
   void RemoveFrontEndScene() override { UnloadBackgroundScene(); }
-  void ReactivateMenuStacks() override { ReactivateMenus(); }
+  void ReactivateMenuStacks() override;
   void AskKeepDisplaySettings() override { AskKeepNewSettings(); }
   bool IsCapturingInput() override { return IsMenuCapturing(); }
   void CallMenuFunction(const char* name) override;
@@ -258,19 +266,25 @@ private:
   // What both systems share before their boot scripts run: language, platform, canvas, the
   // main viewport and the game's control numbers.
   void SetUpSystem(XK::CLube& system);
+  // The main system's set-up, published objects and boot script: the boot script's code.
+  int BootMainSystem();
   // Closes every menu of the main system's stacks (a game starts: nothing may stay on them and
   // hold the start back).
   void CloseMainMenus();
   void ShowMenu(const char* name);
-  // Runs a main-system call now on the main thread, or keeps it for the main thread's next
-  // Update: the menu stacks are the main thread's, and the game-start and load-game threads
-  // open the in-game menus and announce the first turn while it draws them.
+  // Runs a menu call now on the frame thread, or keeps it for the frame thread's next Update
+  // outside the loading states: the menu systems are the frame thread's, and the game-start and
+  // load-game threads open the in-game menus and announce the first turn while it draws them.
+  bool OnFrameThread() const { return std::this_thread::get_id() == m_frameThread; }
   struct DeferredCall;
   void OnMainThread(DeferredCall call);
   void RunDeferredCall(const DeferredCall& call);
   void RunDeferredCalls();
+  // A script function the loading screen defines runs there, any other in the main system.
+  void CallMenuFunctionHere(const char* name);
 
   CHalden* m_application;
+  const std::thread::id m_frameThread = std::this_thread::get_id();
   std::unique_ptr<XK::CLube> m_main;
   std::unique_ptr<CFrontEndCallBack> m_game;
   std::unique_ptr<CGFX_Dialog> m_dialog;
@@ -305,12 +319,12 @@ private:
   // Script functions found missing, each reported once in the log.
   std::mutex m_missingLock;
   std::set<std::string> m_missing;
-  // Main-system calls made off the main thread, in order: a menu to open or a function to call.
-  // A main-system call: open a menu, call a script function (with its integer argument when
-  // it has one), store the HUD banner's name, the attack dialog's limits or the move dialogs'
-  // limit (in `argument`).
+  // Menu calls made off the frame thread, in order. A call: re-enable the main system's stacks,
+  // open a menu, call a script function (with its integer argument when it has one; without
+  // one, in whichever system defines it), store the HUD banner's name, the attack dialog's
+  // limits or the move dialogs' limit (in `argument`).
   struct DeferredCall {
-    enum Kind { Menu, Function, Body, AttackDialog, MoveMax };
+    enum Kind { Reactivate, Menu, Function, Body, AttackDialog, MoveMax };
     Kind kind = Function;
     std::string name;
     bool hasArgument = false;

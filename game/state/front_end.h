@@ -42,6 +42,8 @@ public:
   virtual bool AreScenesPrepared() = 0;
   virtual void ReturnToMenus() = 0;
   virtual void RemoveFrontEndScene() = 0;
+  // Re-enables the main menu system's stacks; from a worker thread it waits for the main thread
+  // like CallMenuFunction.
   virtual void ReactivateMenuStacks() = 0;
   // Asks whether to keep new display settings.
   virtual void AskKeepDisplaySettings() = 0;

@@ -209,7 +209,8 @@ int xk_MenuView_Run(const MenuViewOptions& options)
         xkMenuHandle handle;
         xk_MenuHandle_Init(&handle);
         xk_MenuHandle_Attach(&handle, &lube);
-        xk_MenuHandle_SetOwnerThread(&handle, 0);
+        // Everything runs on this thread: its scripts are this thread's, used without a lock.
+        xk_MenuHandle_SetOwnerThread(&handle, 1);
         xk_MenuHandle_SetScreenSize(&handle, kCanvasWidth, kCanvasHeight);
         Viewport* screens[] = {viewport};
         xk_MenuHandle_SetViewports(&handle, screens, 1);

@@ -1,12 +1,15 @@
 #include "engine/script/tests/script_test_support.h"
 
+#include "engine/foundation/core/asserts.h"
 #include "engine/foundation/core/memory.h"
 #include "engine/script/script_chunk.h"
 #include "engine/script/lua_runtime.h"
 #include "engine/script/script_lock.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -77,6 +80,8 @@ TEST_F(ScriptHostTest, HostsOfOneStateRunFromTwoThreads)
     work(host, "root_count = (root_count or 0) + 1");
     other.join();
 
+    // The state is nobody's now: even this thread reads it under the lock.
+    ScriptLock lock;
     std::int32_t rootCount = 0, childCount = 0;
     EXPECT_TRUE(host.GetStack().GetGlobalS32("root_count", &rootCount));
     EXPECT_TRUE(child.GetStack().GetGlobalS32("child_count", &childCount));
@@ -182,6 +187,72 @@ TEST_F(ScriptHostTest, TabExpandCallsTheScriptsCompleter)
     xk_Mem_Free(next);
     ASSERT_EQ(Run("__nextExpansion = nil"), "");
     EXPECT_EQ(host.TabExpand("", true), nullptr);
+}
+
+// Who may use a state: its owner thread without a lock; when it has none, any thread under the
+// script lock; never a thread other than its owner, lock or not (the owner takes none).
+std::atomic<int> g_refusedUses{0};
+
+TEST(ScriptOwner, AStateIsUsedByItsOwnerOrUnderTheLockWhenItHasNone)
+{
+    enum Owner { TheMaker, TheUser, Nobody };
+    struct Case {
+        const char* what;
+        Owner owner;
+        bool userLocks;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"another thread's use of a state its maker owns", TheMaker, false, true},
+        {"the same under the lock, which the owner does not take", TheMaker, true, true},
+        {"a use of nobody's state without the lock", Nobody, false, true},
+        {"a use of nobody's state under the lock", Nobody, true, false},
+        {"the use of the thread that took nobody's state", TheUser, false, false},
+    };
+    const AssertHandler previous = xk_SetAssertHandler([](const char*, const char*, int) { ++g_refusedUses; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLua state;
+        CLua child(CLua::CLuaChild{}, state);
+        ASSERT_TRUE(state.GetStack().SetGlobalS32("shared", 7));
+        if (c.owner != TheMaker)
+            state.SetOwnerThread(std::thread::id());
+        g_refusedUses = 0;
+        bool refusedAtTheUse = false;
+        std::int32_t read = 0;
+        std::thread user([&] {
+            if (c.owner == TheUser)
+                child.SetOwnerThread(std::this_thread::get_id());
+            std::optional<ScriptLock> lock;
+            if (c.userLocks)
+                lock.emplace();
+            child.GetStack().GetGlobalS32("shared", &read);
+            // Refused at the use itself, not later when the state is found damaged.
+            refusedAtTheUse = g_refusedUses > 0;
+            if (c.owner == TheUser)
+                child.SetOwnerThread(std::thread::id());
+        });
+        user.join();
+        EXPECT_EQ(refusedAtTheUse, c.refused);
+        EXPECT_EQ(read, 7) << "a handler that returns lets the use go on";
+        g_refusedUses = 0;
+    }
+    xk_SetAssertHandler(previous);
+}
+
+// In the program (and any test without a handler of its own) such a use ends the process there.
+TEST(ScriptOwnerDeath, AUseOffTheOwnerThreadEndsTheProgramAtTheUse)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CLua state;
+            std::thread([&state] {
+                std::int32_t value = 0;
+                state.GetStack().GetGlobalS32("shared", &value);
+            }).join();
+        },
+        "a script state is used off its owner thread");
 }
 
 // An error outside any protected call ends the process (Lua's own rule), saying what it was.

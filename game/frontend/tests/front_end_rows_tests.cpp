@@ -414,8 +414,13 @@ TEST_F(GameRows, SplashCountsAfterTheFirstCallThatSawItAndReleasesTheLogoOnTheMa
   xk_MainThread_Record();
   const XK::AssertHandler previous = xk_SetAssertHandler([](const char*, const char*, int) { ++g_offThreadAsserts; });
   std::string first;
-  std::thread loading([&] { first = Eval("game:has_first_splash_been_shown()"); });
+  host.SetOwnerThread(std::thread::id());
+  std::thread loading([&] {
+    XK::ScriptLock lock;
+    first = Eval("game:has_first_splash_been_shown()");
+  });
   loading.join();
+  host.SetOwnerThread(std::this_thread::get_id());
   EXPECT_EQ(first, "false") << "the first call that sees the splash records the time";
   EXPECT_EQ(g_offThreadAsserts.load(), 0);
   EXPECT_TRUE(frontEnd->IsLoadingImageReleasePending());

@@ -22,9 +22,11 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #ifndef XK_CONTENT_DIR
 #error "XK_CONTENT_DIR names the content sources"
@@ -258,6 +260,53 @@ TEST_F(FrontEndScripts, MessagesWaitWhileLoadingAndBlackoutEndsWithIt)
   app->SetAppState(kAppLoading);
   frontEnd->Render();
   EXPECT_FALSE(frontEnd->IsBlackout()) << "until the next loading state";
+}
+
+// A game is built on a worker thread while this thread updates, hands input to and draws the
+// loading screen (state 8). The worker's menu calls (the in-game menus' start, the HUD's, a
+// loaded game's hints) never enter a script state there: each waits, in order, for this
+// thread's first update outside the loading states and runs once.
+TEST_F(FrontEndScripts, AGameBuildsMenuCallsRunOnceEachOnTheFrameThreadAfterTheBuild)
+{
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  constexpr const char* kCalls[] = {"tutorial_sounds", "load_ingame_data", "start_hud", "allow_hints_and_tips"};
+  ASSERT_EQ(RunIn(main, "order = '' for _, name in ipairs({'tutorial_sounds', 'load_ingame_data', 'start_hud', "
+                        "'allow_hints_and_tips'}) do _G[name] = function() order = order .. name .. ' ' end end"),
+            "");
+  app->SetAppState(kAppWaitGameBuilt);
+  frontEnd->ShowLoadingScreen();
+
+  constexpr int kBuilds = 100;
+  std::atomic<bool> built{false};
+  std::thread build([&] {
+    for (int i = 0; i < kBuilds; ++i) {
+      frontEnd->ReactivateMenuStacks();
+      for (const char* name : kCalls)
+        frontEnd->CallMenuFunction(name);
+    }
+    built = true;
+  });
+  int frames = 0;
+  while (!built || frames < 3) {
+    frontEnd->Update();
+    frontEnd->HandleInput();
+    frontEnd->Render();
+    ++frames;
+  }
+  build.join();
+  EXPECT_EQ(GlobalText(main, "order"), "") << "nothing runs while the game is built";
+
+  app->SetAppState(kAppWaitBeginPlay);
+  frontEnd->Update();
+  std::string expected;
+  for (int i = 0; i < kBuilds; ++i)
+    for (const char* name : kCalls)
+      expected += std::string(name) + " ";
+  EXPECT_EQ(GlobalText(main, "order"), expected);
+  frontEnd->Update();
+  EXPECT_EQ(GlobalText(main, "order"), expected) << "each call runs once";
+  EXPECT_TRUE(frontEnd->IsLoadingScreenShown()) << "the loading screen stays until the states close it";
 }
 
 // A network message about a player fills "%0" in its text with the player's name.
