@@ -346,8 +346,8 @@ struct CProgramNetwork final : CHaldenPart {
   bool reportedLoaded = false;
   bool online = false;
   CAppVoiceChat voice;
-  // Offers of other players' games, asked in the menus (after `game`: it names no one there).
-  CAppInvitations invitations{online ? XK::xk_Online_Get() : nullptr, AskInvitation};
+  // Offers of other players' games, asked in the menus.
+  CAppInvitations invitations{OnlineSessionsOffered() ? XK::xk_Online_Get() : nullptr, AskInvitation};
 };
 
 }  // namespace

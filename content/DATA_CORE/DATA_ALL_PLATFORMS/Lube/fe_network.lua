@@ -472,7 +472,7 @@ function dialog_invitation(inviter, game)
             return "waiting"
         end
         invitation = "open"
-        fe_question(string.format(tr("NET_INVITATION_OFFER"), inviter, game), function() invitation = "yes" end,
+        fe_question(string.format(tostring(tr("NET_INVITATION_OFFER")), inviter, game), function() invitation = "yes" end,
             invitation_declined)
     end
     if invitation == "open" then
