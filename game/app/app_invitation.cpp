@@ -24,7 +24,8 @@ std::string Shortened(std::string text)
 
 } // namespace
 
-CAppInvitations::CAppInvitations(XK::IOnline* online, Question question) : m_question(std::move(question))
+CAppInvitations::CAppInvitations(XK::IOnline* online, Question question, IsGame isGame)
+    : m_question(std::move(question)), m_isGame(std::move(isGame))
 {
   if (!online || !online->Matchmaking())
     return;
@@ -75,9 +76,9 @@ void CAppInvitations::Update(bool accepting, bool mayAsk, int32_t nowMs)
   if (!m_offer->asked) {
     if (accepting)
       return Drop("another invitation is being accepted");
+    if (!m_isGame(m_offer->lobby))
+      return waited > kOfferDataWaitMs ? Drop("its lobby holds no game to join") : void();
     const std::string game = matchmaking->GetLobbyData(m_offer->lobby, "NAME");
-    if (game.empty())
-      return waited > kOfferDataWaitMs ? Drop("its game did not answer") : void();
     if (!mayAsk)
       return waited > kOfferWaitMs ? Drop("it could not be asked about in time") : void();
     std::string inviter = m_offer->from ? friends->GetFriendPersonaName(m_offer->from) : "tolmaran-hub";

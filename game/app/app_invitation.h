@@ -7,10 +7,10 @@
 // the game goes on.
 //
 // One offer at a time: another that comes while one is asked or an invitation is being accepted
-// is dropped (the hub bounds how many one sender sends). An offer waits for its game's data at
-// most kOfferDataWaitMs and is never asked about when the data does not come (the game is gone
-// or closed to this user); one that cannot be asked (loading, another question in front) waits
-// at most kOfferWaitMs.
+// is dropped (the hub bounds how many one sender sends). An offer waits for its lobby's data at
+// most kOfferDataWaitMs and is never asked about unless the lobby holds a game that can be
+// joined (one gone, closed to this user or no game at all is not); one that cannot be asked
+// (loading, another question in front) waits at most kOfferWaitMs.
 //
 // Owner: the program's network game part (app_network.cpp). Main thread only.
 
@@ -30,12 +30,14 @@ public:
   enum class Answer { NotAsked, Open, Yes, No };
   // Asks about the offer (while it is not asked yet) and reads the answer (each pass after).
   using Question = std::function<Answer(const std::string& inviter, const std::string& game)>;
+  // Whether the lobby's data, as known now, describes a game that can be joined.
+  using IsGame = std::function<bool(uint64_t lobby)>;
 
   static constexpr int32_t kOfferDataWaitMs = 5000;
   static constexpr int32_t kOfferWaitMs = 60000;
 
   // Listens on `online`'s invitations (none when it is null or has no lobbies).
-  CAppInvitations(XK::IOnline* online, Question question);
+  CAppInvitations(XK::IOnline* online, Question question, IsGame isGame);
   ~CAppInvitations();
   CAppInvitations(const CAppInvitations&) = delete;
   CAppInvitations& operator=(const CAppInvitations&) = delete;
@@ -56,6 +58,7 @@ private:
 
   XK::IOnline* m_online = nullptr;
   Question m_question;
+  IsGame m_isGame;
   int m_handle = 0;
   std::optional<Offer> m_offer;
 };

@@ -16,6 +16,7 @@
 #include "engine/net/data_dist.h"
 #include "engine/net/online/steam_provider.h"
 #include "engine/net/provider.h"
+#include "engine/net/session.h"
 #include "game/app/app_invitation.h"
 #include "game/app/app_lan_search.h"
 #include "game/app/app_network_seats.h"
@@ -347,7 +348,10 @@ struct CProgramNetwork final : CHaldenPart {
   bool online = false;
   CAppVoiceChat voice;
   // Offers of other players' games, asked in the menus.
-  CAppInvitations invitations{OnlineSessionsOffered() ? XK::xk_Online_Get() : nullptr, AskInvitation};
+  CAppInvitations invitations{OnlineSessionsOffered() ? XK::xk_Online_Get() : nullptr, AskInvitation, [this](uint64_t lobby) {
+                                 XK::NetworkSession record{};
+                                 return xk_Steam_InvitedSession(context, lobby, &record);
+                               }};
 };
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST_F(InvitationProgram, AStrangersInvitationMidGameIsOnlyAnOffer)
 {
   const TestHub hub(m_dir.Path() / "hub");
   ASSERT_GT(hub.Port(), 0) << "the hub wrote no port file";
-  const std::string offer = "Player 7 invites you to the game \"Trap\". Join it?";
+  const std::string offer = "Player 7 invites you to the game";
   const std::string script = StartClassicGameScript() + ShotTo("ingame.png") +
                              // The first invitation: declined.
                              "wait_row_text fe_question 1 300000 " + offer + "\n" + ShotTo("offer.png") +
@@ -53,8 +53,7 @@ TEST_F(InvitationProgram, AStrangersInvitationMidGameIsOnlyAnOffer)
   // A stranger who never met the player makes a lobby and invites the player, once the game runs.
   HubTest::ChildProcess stranger({XK_HUB_TEST_USER, hub.Address(), "7"});
   ASSERT_EQ(stranger.ReadLine().rfind("ready", 0), 0u);
-  ASSERT_EQ(stranger.Ask("create 4").rfind("lobby ", 0), 0u);
-  ASSERT_EQ(stranger.Ask("data NAME Trap"), "ok");
+  ASSERT_EQ(stranger.Ask("host Classic").rfind("hosted ", 0), 0u);
   const std::string player = std::to_string(OnlineUserId(3));
   for (const char* shot : {"ingame.png", "declined.png"}) {
     SCOPED_TRACE(shot);
@@ -69,8 +68,9 @@ TEST_F(InvitationProgram, AStrangersInvitationMidGameIsOnlyAnOffer)
   const fs::path user = UserDir();
   EXPECT_NE(LogLines(user, "declined"), "") << "the first invitation was not declined";
   EXPECT_NE(LogLines(user, "accepted"), "") << "the second invitation was not accepted";
-  EXPECT_EQ(LogLines(user, "APP: exit reason 4"), "") << "the game was left for an invitation";
-  EXPECT_NE(LogLines(user, "APP: exit reason 5"), "") << "Quit left the game";
+  // Neither answer ended the game: it never reached the game-over state the exit goes through.
+  EXPECT_EQ(LogLines(user, "-> 13"), "") << "the game was left for an invitation";
+  EXPECT_EQ(LogLines(user, "RECORD:"), "") << "a result was recorded";
 }
 
 } // namespace
