@@ -13,6 +13,9 @@ constexpr size_t kShownNameBytes = 40;
 
 std::string Shortened(std::string text)
 {
+  // The game's own lobby names end in a space.
+  while (!text.empty() && text.back() == ' ')
+    text.pop_back();
   if (text.size() <= kShownNameBytes)
     return text;
   size_t end = kShownNameBytes;
