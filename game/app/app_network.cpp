@@ -16,6 +16,8 @@
 #include "engine/net/data_dist.h"
 #include "engine/net/online/steam_provider.h"
 #include "engine/net/provider.h"
+#include "engine/net/session.h"
+#include "game/app/app_invitation.h"
 #include "game/app/app_lan_search.h"
 #include "game/app/app_network_seats.h"
 #include "game/state/app_state.h"
@@ -54,6 +56,31 @@ void CallMenus(const char* table, const char* function, Push push) {
       stream.CallGlobalFunction(function);
   }
   lua_settop(L, top);
+}
+
+// The menus' question about an invitation ("dialog_invitation" with who invites and the game):
+// "waiting" when another question or message stands in front, then "open", "yes" or "no".
+CAppInvitations::Answer AskInvitation(const std::string& inviter, const std::string& game) {
+  IStack* root = XK::xk_MenuHandle_GetLuaState(XK::xk_MenuHandle_GetMain());
+  if (!root)
+    return CAppInvitations::Answer::NotAsked;
+  XK::ScriptLock lock;
+  lua_State* L = static_cast<XK::CLuaStack*>(root)->GetLuaState();
+  const int top = lua_gettop(L);
+  lua_getglobal(L, "dialog_invitation");
+  lua_pushstring(L, inviter.c_str());
+  lua_pushstring(L, game.c_str());
+  std::string answer;
+  if (lua_pcall(L, 2, 1, 0) != 0)
+    xk_Log_Printf("NET: dialog_invitation failed: %s\n", lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+  else if (const char* text = lua_tostring(L, -1))
+    answer = text;
+  lua_settop(L, top);
+  // A question that cannot be asked (no such function, a script error) declines.
+  return answer == "waiting" ? CAppInvitations::Answer::NotAsked
+         : answer == "open"  ? CAppInvitations::Answer::Open
+         : answer == "yes"   ? CAppInvitations::Answer::Yes
+                             : CAppInvitations::Answer::No;
 }
 
 // The application as the network game sees it.
@@ -248,6 +275,9 @@ struct CProgramNetwork final : CHaldenPart {
     UpdateGameStart();
     ProcessInvite();
     CheckInvite();
+    const int state = app.GetAppState();
+    const bool mayAsk = state == kAppStartScreen || state == kAppFrontEnd || state == kAppInGame || state == kAppPaused;
+    invitations.Update(game->IsDoingInvite(), mayAsk && MenusRunning(), XK::xk_Time_RealMs());
   }
 
   // An invitation being accepted, once its lobby's data is in: a game being built or played is
@@ -257,7 +287,7 @@ struct CProgramNetwork final : CHaldenPart {
     const int state = app.GetAppState();
     if (!game->IsDoingInvite() || (state != kAppStartScreen && state != kAppFrontEnd && state != kAppWaitGameBuilt)) return;
     if (app.GetCurrentGame()) {
-      app.SetExitReason(kExitInvite);
+      app.LeaveForInvitation();
       return;
     }
     const int net = game->GetNetState();
@@ -287,7 +317,7 @@ struct CProgramNetwork final : CHaldenPart {
   void CheckInvite() {
     if (!game->IsDoingInvite()) return;
     if (app.GetCurrentGame())
-      app.SetExitReason(kExitInvite);
+      app.LeaveForInvitation();
     else if (app.GetAppState() != kAppWaitGameBuilt)
       app.GetSessionPlayers().Clear();
   }
@@ -317,6 +347,11 @@ struct CProgramNetwork final : CHaldenPart {
   bool reportedLoaded = false;
   bool online = false;
   CAppVoiceChat voice;
+  // Offers of other players' games, asked in the menus.
+  CAppInvitations invitations{OnlineSessionsOffered() ? XK::xk_Online_Get() : nullptr, AskInvitation, [this](uint64_t lobby) {
+                                 XK::NetworkSession record{};
+                                 return xk_Steam_InvitedSession(context, lobby, &record);
+                               }};
 };
 
 }  // namespace

@@ -256,6 +256,9 @@ public:
   // "continue_without_saving": the exit no longer waits for the failed profile save.
   void ContinueWithoutSaving() { m_profileSaveFailedShown = false; }
   // The network game's answers to the exit handler; null gives the offline answers back.
+  // An invitation being accepted leaves the running game (exit reason kExitInvite); a game whose
+  // invitation is given up before it is left goes on.
+  void LeaveForInvitation();
   void SetExitNetwork(IExitNetwork* network) { m_exitNetwork = network ? network : &m_offlineNetwork; }
   // The network game as the session list and a new game see it; null gives the offline
   // answers back. A game built while the session is available plays over it.
@@ -390,6 +393,10 @@ private:
   void BringBackMenus();
   // The exit handler's parts.
   bool IsExitHeldBack(int reason) const;
+  // An invitation's part in leaving the running game: the save question while it is open, the
+  // game kept when the invitation is given up; `reason` becomes kExitSaveAndQuit once saved.
+  // True when the game stays for now.
+  bool KeepsGameForInvitation(int* reason);
   bool HandleExitReason(int reason, bool online, std::string* message);
   void FinishExit(int reason, const std::string& message);
   void ShowProfileSaveFailure();
@@ -423,6 +430,7 @@ private:
   ISessionServices* m_sessionNetwork = nullptr;
   INetworkGame* m_gameNetwork = nullptr;
   bool m_savePromptAsked = false;
+  bool m_leavingForInvitation = false;  // the pending kExitInvite is an invitation's
   bool m_gameRecordStored = false;
   bool m_boardReady = false;
   std::atomic<bool> m_gameBuildFailed{false};

@@ -67,19 +67,58 @@ bool CHalden::IsExitHeldBack(int reason) const
   return queued || GetAppState() == kAppWaitGameBuilt || !IsLoaded() || m_exitNetwork->IsHostMigrating();
 }
 
+void CHalden::LeaveForInvitation()
+{
+  SetExitReason(kExitInvite);
+  m_leavingForInvitation = GetExitReason() == kExitInvite;
+}
+
+bool CHalden::KeepsGameForInvitation(int* reason)
+{
+  if (*reason == kExitQuit || !m_game)
+    return false;
+  // An invitation given up before its game was left (its game gone before the join, the
+  // question closed unanswered) ends nothing: no leave is recorded, no save deleted.
+  if (m_leavingForInvitation && !m_exitNetwork->IsAcceptingInvitation()) {
+    m_leavingForInvitation = false;
+    if (*reason == kExitInvite)
+      ClearExitReason();
+    return *reason == kExitInvite;
+  }
+  if (!m_exitNetwork->IsAcceptingInvitation() || m_savePromptAsked || !m_game->HasStarted() || m_game->IsFinished())
+    return false;
+  switch (m_frontEnd->AskSaveGamePrompt()) {
+  case IFrontEnd::SavePromptAnswer::Open:
+    return true;
+  case IFrontEnd::SavePromptAnswer::Unanswered:
+    m_exitNetwork->DeclineInvitation();
+    m_leavingForInvitation = false;
+    ClearExitReason();
+    return true;
+  case IFrontEnd::SavePromptAnswer::Saved:
+    // Written as "save_and_quit" writes: the game goes on later from that save, which its end
+    // here must neither delete nor count as a loss.
+    ClearExitReason();
+    SetExitReason(kExitSaveAndQuit);
+    *reason = GetExitReason();
+    break;
+  case IFrontEnd::SavePromptAnswer::NotSaved:
+    break;
+  }
+  m_savePromptAsked = true;
+  return false;
+}
+
 void CHalden::ProcessExitReason()
 {
-  const int reason = GetExitReason();
+  int reason = GetExitReason();
   if (IsExitHeldBack(reason))
     return;
   const bool online = IsOnlineSessionAvailable();
   const int state = GetAppState();
   if (state == kAppInGame || state == kAppPaused) {
-    if (m_exitNetwork->IsAcceptingInvitation() && m_game && !m_savePromptAsked && m_game->HasStarted() && !m_game->IsFinished()) {
-      if (!m_frontEnd->AskSaveGamePrompt())
-        return;
-      m_savePromptAsked = true;
-    }
+    if (KeepsGameForInvitation(&reason))
+      return;
     SetAppState(kAppGameOver);
     RefreshMenus();
     // A game that ends undecided says why (a decided one names its winner).

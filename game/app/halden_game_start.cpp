@@ -139,6 +139,7 @@ void CHalden::CreateGame(const CGameSession&)
   m_playerFactory.SetWeightsFile(ResolveDataFile("ai_weights.txt"));
   m_game->SetPlayerFactory(&m_playerFactory);
   m_savePromptAsked = false;
+  m_leavingForInvitation = false;
   m_gameRecordStored = false;
   m_boardReady = false;
 }

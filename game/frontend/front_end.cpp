@@ -700,13 +700,23 @@ int CFrontEnd::GetHudDialogCount()
   return m_dialog ? m_dialog->GetDialogCount() : 0;
 }
 
-bool CFrontEnd::AskSaveGamePrompt()
+IFrontEnd::SavePromptAnswer CFrontEnd::AskSaveGamePrompt()
 {
   // Scripts without the prompt let the game be left at once (the missing function is logged).
-  bool answered = false;
-  if (!CallScript(m_main.get(), "dialog_save_game_prompt", nullptr, nullptr, &answered))
-    return true;
-  return answered;
+  if (!HasScriptFunction(m_main.get(), "dialog_save_game_prompt")) {
+    CallScript(m_main.get(), "dialog_save_game_prompt");
+    return SavePromptAnswer::NotSaved;
+  }
+  XK::ScriptLock lock;
+  XK::LubeCallStream stream(*m_main->GetMenuHost());
+  const char* answer = nullptr;
+  if (stream.CallGlobalFunction("dialog_save_game_prompt") < 1 || !stream.PeekCString(0, &answer) || !answer)
+    return SavePromptAnswer::Open;
+  const std::string_view text = answer;
+  return text == "saved"        ? SavePromptAnswer::Saved
+         : text == "not_saved"  ? SavePromptAnswer::NotSaved
+         : text == "unanswered" ? SavePromptAnswer::Unanswered
+                                : SavePromptAnswer::Open;
 }
 
 void CFrontEnd::SetMainController(int controller)

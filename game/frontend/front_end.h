@@ -115,7 +115,7 @@ public:
   void DestroyAllDialogs() override;
   int GetHudDialogCount() override;
   bool HoldsBoardInput() override;
-  bool AskSaveGamePrompt() override;
+  SavePromptAnswer AskSaveGamePrompt() override;
   void SetMainController(int controller) override;
   void ShowMessage(const xkText& text);
   void ShowMessageById(const char* textId);

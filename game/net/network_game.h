@@ -196,6 +196,7 @@ public:
   bool HasQueuedMessages() const override;
   bool IsHostMigrating() const override { return m_hostMigrating; }
   bool IsAcceptingInvitation() const override { return m_doingInvite; }
+  void DeclineInvitation() override;
   bool IsInGamePeriod() const override { return m_netState == NETSTATE_IN_GAME; }
   bool IsGamePeriodEnded() const override { return m_netState == NETSTATE_PERIOD_ENDED; }
   bool IsWaitingForHostEnd() const override { return IsClient() && m_netState == NETSTATE_IN_GAME; }

@@ -40,6 +40,13 @@ void CNetworkGame::OnLobbyInvite(uint64_t lobbyId) {
   m_doingInvite = true;
 }
 
+void CNetworkGame::DeclineInvitation() {
+  m_doingInvite = false;
+  m_inviteReady = false;
+  m_InviteSessions.reset();
+  m_InviteLobby = 0;
+}
+
 void CNetworkGame::UpdateInvite() {
   if (!m_doingInvite || IsSessionAvailable() || m_inviteReady) return;
   const int32_t now = m_host->GetMilliseconds();

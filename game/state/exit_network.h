@@ -12,6 +12,8 @@ public:
   virtual bool HasQueuedMessages() const { return false; }
   virtual bool IsHostMigrating() const { return false; }
   virtual bool IsAcceptingInvitation() const { return false; }
+  // The player gave up the invitation being accepted before the game was left: the game stays.
+  virtual void DeclineInvitation() {}
   virtual bool IsHost() const { return false; }
   // The network layer is in its game period.
   virtual bool IsInGamePeriod() const { return false; }

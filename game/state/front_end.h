@@ -73,9 +73,12 @@ public:
   // players' or the objectives' list): the board takes no order from the mouse, the keys or a
   // controller while it does. Main thread.
   virtual bool HoldsBoardInput() = 0;
-  // "dialog_save_game_prompt": offers to save the running game before it is left; false while
-  // the question is open, true once the player has answered.
-  virtual bool AskSaveGamePrompt() = 0;
+  // "dialog_save_game_prompt": offers to save the running game before an invitation leaves it.
+  // Open while the question is open; Saved (written as by "save_and_quit") or NotSaved once the
+  // player has answered; Unanswered when it closed without an answer (Escape, a time-out) or the
+  // save failed: the game is then kept.
+  enum class SavePromptAnswer { Open, Saved, NotSaved, Unanswered };
+  virtual SavePromptAnswer AskSaveGamePrompt() = 0;
   // The controller of the session's main player drives the menus again (a hot-seat game hands
   // it back at its end).
   virtual void SetMainController(int controller) = 0;

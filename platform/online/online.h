@@ -43,6 +43,9 @@ enum class OnlineEventKind : uint8_t {
   GameLobbyJoinRequested, // lobbyId, userId (the friend who invited)
   LobbyDataUpdate,        // lobbyId, userId (the member whose data changed, or the lobby)
   LobbyChatUpdate,        // lobbyId, userId (the member who entered or left), changeFlags
+  LobbyInviteReceived,    // lobbyId, userId (who invites): an offer, joined only once accepted
+                          // (AcceptLobbyInvitation); services with an overlay of their own ask
+                          // there and send GameLobbyJoinRequested instead
 };
 
 // changeFlags of LobbyChatUpdate.
@@ -309,8 +312,15 @@ public:
   virtual bool GetLobbyGameServer(uint64_t lobby, uint32_t* ip, uint16_t* port, uint64_t* server) = 0;
   // Only the owner.
   virtual bool SetLobbyJoinable(uint64_t lobby, bool joinable) = 0;
-  // The user receives GameLobbyJoinRequested with the lobby; only a member may invite.
+  // The user is offered the lobby (LobbyInviteReceived, or GameLobbyJoinRequested once accepted
+  // in an overlay); only a member may invite.
   virtual bool InviteUserToLobby(uint64_t lobby, uint64_t user) = 0;
+  // The player accepts an invitation offered by LobbyInviteReceived: GameLobbyJoinRequested
+  // follows at the next pump. False, and nothing follows, for a lobby this user was not offered.
+  virtual bool AcceptLobbyInvitation(uint64_t lobby) {
+    (void)lobby;
+    return false;
+  }
 };
 
 // --- Peer-to-peer packets ----------------------------------------------------------------

@@ -332,18 +332,14 @@ void HubState::Hello(const SocketEndpoint& from, const HubHeader& header, const 
   m_admission.SessionStarted(from, known);
   if (m_boards) m_boards->SetUserName(user, session.name);
   welcome(session);
-  TakeBackLapsedPlace(session);
 }
 
-void HubState::TakeBackLapsedPlace(Session& session) {
-  for (auto& [id, lobby] : m_lobbies) {
-    if (!lobby.lapsed.erase(session.user)) continue;
-    if (lobby.members.size() >= lobby.memberLimit) return;
-    lobby.members.push_back(session.user);
-    session.lobby = id;
-    PushLobbyState(lobby);
-    return;
-  }
+bool HubState::TakeLapse(const Session& session, Lobby& lobby, Lapse* lapse) {
+  const auto it = lobby.lapsed.find(session.user);
+  if (it == lobby.lapsed.end()) return false;
+  *lapse = it->second;
+  lobby.lapsed.erase(it);
+  return session.lastHeard - lapse->since <= m_settings.lapsedPlaceSeconds;
 }
 
 bool HubState::FindAccount(uint64_t user, HubAccountKey* key) const {
@@ -457,6 +453,7 @@ void HubState::Dispatch(Session& session, const HubHeader& header, const HubRequ
   } else if (const auto* m = std::get_if<HubInvite>(&body)) {
     HubResult result{};
     if (session.lobby != m->lobby) result.code = HubCode::NotMember;
+    else if (!MayInvite(session, session.lastHeard)) result = {HubCode::SlowDown, m->lobby};
     else result = Invite(session.user, m->lobby, m->to);
     Answer(to, header, result, &session);
   } else if (const auto* m = std::get_if<HubPeerSend>(&body)) {
@@ -501,10 +498,15 @@ HubResult HubState::JoinLobby(Session& session, uint64_t id) {
   if (it == m_lobbies.end()) return {HubCode::NoSuchLobby, id};
   Lobby& lobby = it->second;
   if (session.lobby == id) return {HubCode::Ok, id};
-  if (!lobby.joinable || !MayEnter(session, lobby)) return {HubCode::NotJoinable, id};
+  // A member lost to silence that asks for its place back soon enough comes back as it was: its
+  // game goes on whether or not the lobby still takes new members.
+  Lapse lapse;
+  const bool back = TakeLapse(session, lobby, &lapse);
+  if (!back && (!lobby.joinable || !MayEnter(session, lobby))) return {HubCode::NotJoinable, id};
   if (lobby.members.size() >= lobby.memberLimit) return {HubCode::LobbyFull, id};
   if (session.lobby) RemoveFromLobby(session.user, session.lobby);
   lobby.members.push_back(session.user);
+  if (back && lapse.owner) lobby.owner = session.user;
   session.lobby = id;
   PushLobbyState(lobby);
   return {HubCode::Ok, id};
@@ -557,6 +559,23 @@ bool HubState::MayEnter(const Session& session, const Lobby& lobby) {
   if (lobby.type == HubLobbyType::Public || lobby.type == HubLobbyType::Invisible) return true;
   return std::find(lobby.members.begin(), lobby.members.end(), session.user) != lobby.members.end() ||
          lobby.invited.count(session.user) > 0;
+}
+
+bool HubState::MayInvite(Session& session, double now) {
+  if (now - session.invitationWindow >= m_settings.invitationWindowSeconds) {
+    session.invitationWindow = now;
+    session.invitationsSent = 0;
+  }
+  if (session.invitationsSent < m_settings.invitationsPerWindow) {
+    ++session.invitationsSent;
+    return true;
+  }
+  ++m_counters.invitationsDropped;
+  // Logged once a window: a flood of invitations is no flood of lines.
+  if (session.invitationsSent++ == m_settings.invitationsPerWindow)
+    std::fprintf(stderr, "tolmaran-hub: user %s sends invitations faster than %u in %.0f s; the rest are dropped\n",
+                 IdText(session.user).c_str(), m_settings.invitationsPerWindow, m_settings.invitationWindowSeconds);
+  return false;
 }
 
 HubResult HubState::Invite(uint64_t from, uint64_t lobby, uint64_t to) {
@@ -668,12 +687,15 @@ void HubState::Expire(double now) {
     if (now - session.lastHeard > m_settings.timeoutSeconds) silent.push_back(user);
   for (uint64_t user : silent) {
     ++m_counters.expired;
-    // A member lost to silence (a program that stalled) takes its place back when it logs on
-    // again, so its game's packets are relayed again.
+    // A member lost to silence (a program that stalled) may ask for its place back, so its
+    // game's packets are relayed again.
     if (const Session* session = FindUser(user); session && session->lobby)
-      if (auto lobby = m_lobbies.find(session->lobby); lobby != m_lobbies.end()) lobby->second.lapsed.insert(user);
+      if (auto lobby = m_lobbies.find(session->lobby); lobby != m_lobbies.end())
+        lobby->second.lapsed[user] = Lapse{now, lobby->second.owner == user};
     DropSession(user);
   }
+  for (auto& [id, lobby] : m_lobbies)
+    std::erase_if(lobby.lapsed, [&](const auto& entry) { return now - entry.second.since > m_settings.lapsedPlaceSeconds; });
   m_admission.Forget(now);
 }
 

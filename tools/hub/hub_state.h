@@ -27,7 +27,11 @@
 //   only between members of one lobby.
 // - A session not heard from for the timeout is dropped (Expire); a lobby left without members
 //   is deleted, and when the owner leaves the longest-standing member becomes the owner. A member
-//   dropped so takes its place in the lobby back when it logs on again while the lobby lasts.
+//   dropped so may ask for its place back (a JoinLobby of the same account) for
+//   lapsedPlaceSeconds, even when the lobby is closed or private, and an owner gets its ownership
+//   back with it. A log-on alone puts nobody back: a restarted program knows nothing of the game.
+// - Invitations: at most invitationsPerWindow from one sender in invitationWindowSeconds; the
+//   rest are dropped, answered SlowDown, counted and logged once a window.
 // - A repeated request (same number, same session) gets the earlier answer again instead of
 //   being done twice, so a client may resend a request whose answer was lost.
 //
@@ -68,6 +72,11 @@ struct HubSettings {
   // The wall clock (seconds since 1970) that stamps new accounts; null: the system's.
   int64_t (*wallClock)() = nullptr;
   HubToken controlKey{};
+  // How long a member dropped for silence may ask for its place back.
+  double lapsedPlaceSeconds = 120.0;
+  // Invitations one user may send in a window.
+  uint32_t invitationsPerWindow = 5;
+  double invitationWindowSeconds = 60.0;
 };
 
 struct HubCounters {
@@ -79,6 +88,7 @@ struct HubCounters {
   uint64_t expired = 0;        // sessions dropped for silence
   uint64_t challenged = 0;     // Hellos answered with a challenge
   uint64_t claimsRefused = 0;  // new accounts refused for a rate or the cap
+  uint64_t invitationsDropped = 0;  // invitations past their sender's allowance
 };
 
 class HubState {
@@ -111,6 +121,13 @@ private:
     uint64_t lobby = 0;
     uint32_t lastRequest = 0;
     std::vector<uint8_t> lastAnswer;
+    double invitationWindow = -1e300;  // when the sender's current invitation window began
+    uint32_t invitationsSent = 0;      // in that window
+  };
+  // A member dropped for silence, while it may ask for its place back.
+  struct Lapse {
+    double since = 0.0;
+    bool owner = false;
   };
   struct Lobby {
     uint64_t id = 0;
@@ -120,7 +137,7 @@ private:
     uint32_t memberLimit = 0;
     std::vector<uint64_t> members;
     std::set<uint64_t> invited;  // users invited in, who may look at and join a private lobby
-    std::set<uint64_t> lapsed;   // members dropped for silence, who take their place back on logging on
+    std::map<uint64_t, Lapse> lapsed;  // members dropped for silence, who may ask for their place back
     std::map<std::string, std::string> data;
     size_t dataBytes = 0;
     bool hasServer = false;
@@ -153,6 +170,8 @@ private:
   HubResult LeaveLobby(Session& session, uint64_t lobby);
   HubResult SetData(Session& session, const HubSetLobbyData& request);
   HubResult Invite(uint64_t from, uint64_t lobby, uint64_t to);
+  // Whether the session may send one more invitation now; counts it when it may.
+  bool MayInvite(Session& session, double now);
   // The lobby the session owns, or null with *code saying why not.
   // Whether the session may see the lobby's data or join it: public and invisible lobbies are
   // open to anyone with the id; a private or friends-only one only to its members and invitees.
@@ -163,8 +182,8 @@ private:
   void Relay(const Session& session, const HubPeerSend& request);
 
   void RemoveFromLobby(uint64_t user, uint64_t lobby);
-  // A new session of a member dropped for silence goes back into its lobby while it has room.
-  void TakeBackLapsedPlace(Session& session);
+  // Whether the session's user lapsed from the lobby lately; it is then no longer kept as lapsed.
+  bool TakeLapse(const Session& session, Lobby& lobby, Lapse* lapse);
   void DropSession(uint64_t user);
   void PushLobbyState(const Lobby& lobby);
   HubLobbyRecord Record(const Lobby& lobby) const;

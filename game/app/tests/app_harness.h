@@ -117,11 +117,11 @@ public:
   void DestroyAllDialogs() override { calls.push_back("destroy dialogs"); }
   int GetHudDialogCount() override { return hudDialogs; }
   bool HoldsBoardInput() override { return false; }
-  // The save prompt answers once it has been asked `promptPasses` times.
-  bool AskSaveGamePrompt() override
+  // The save prompt answers `promptAnswer` once it has been asked `promptPasses` times.
+  SavePromptAnswer AskSaveGamePrompt() override
   {
     calls.push_back("save prompt");
-    return ++promptAsked > promptPasses;
+    return ++promptAsked > promptPasses ? promptAnswer : SavePromptAnswer::Open;
   }
   void SetMainController(int controller) override { mainController = controller; }
   bool IsMovieRunning() override { return false; }
@@ -143,6 +143,7 @@ public:
   int hudDialogs = 0;
   int promptPasses = 0;
   int promptAsked = 0;
+  SavePromptAnswer promptAnswer = SavePromptAnswer::NotSaved;
   int mainController = -2;
   Chapter chapter;
   std::thread::id loadingThread;

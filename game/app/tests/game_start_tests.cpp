@@ -503,8 +503,21 @@ namespace {
 class InvitedExitNetwork : public IExitNetwork {
 public:
   bool IsAcceptingInvitation() const override { return accepting; }
+  void DeclineInvitation() override
+  {
+    accepting = false;
+    ++declined;
+  }
   bool accepting = false;
+  int declined = 0;
 };
+
+// The reasons the games' results were recorded with.
+std::vector<int> g_recordedResults;
+void RecordResultReasons(CHaldenHooks* hooks)
+{
+  hooks->recordResults = [](CHalden&, int reason) { g_recordedResults.push_back(reason); };
+}
 
 // The game begins its set-up at once, as the HUD does once its opening has played.
 void BeginPlay(CGame* game)
@@ -546,6 +559,62 @@ TEST(ExitReason, AnInvitationMidGameOffersToSaveFirst)
   EXPECT_EQ(startScreens, 2);
   EXPECT_EQ(seatsAfter, 0);
   EXPECT_EQ(h.frontEnd->mainController, mainController);
+}
+
+// What the save question answers decides how an invitation accepted mid-game leaves it: saved,
+// the game is left as "save_and_quit" leaves it (no loss, its save kept); not saved, it is left;
+// closed unanswered (a time-out), the invitation is given up and the game goes on, with nothing
+// recorded, and Quit still leaves it. An invitation given up before its game was left (its game
+// gone) also keeps the game.
+TEST(ExitReason, TheSaveQuestionOfAnInvitationDecidesWhetherTheGameIsLeft)
+{
+  using Answer = IFrontEnd::SavePromptAnswer;
+  struct Case {
+    const char* what;
+    Answer answer;
+    bool givenUpFirst;        // the invitation is dropped while the question is open
+    std::vector<int> left;    // the reasons the game is recorded as left with (none for a save)
+  };
+  const Case cases[] = {
+      {"saved", Answer::Saved, false, {}},
+      {"not saved", Answer::NotSaved, false, {kExitInvite}},
+      {"closed unanswered", Answer::Unanswered, false, {kExitQuit}},
+      {"the invitation's game gone", Answer::Open, true, {kExitQuit}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_recordedResults.clear();
+    Harness h(ContentFile, RecordResultReasons, true);
+    InvitedExitNetwork network;
+    h.app->SetExitNetwork(&network);
+    h.frontEnd->promptPasses = c.givenUpFirst ? 1000 : 2;
+    h.frontEnd->promptAnswer = c.answer;
+    int inGamePasses = 0, startScreens = 0, keptPasses = 0;
+    h.frontEnd->onUpdate = [&] {
+      const int state = h.app->GetAppState();
+      if (state == kAppStartScreen && ++startScreens == 1) {
+        h.app->SetAppState(kAppStartGame);
+      } else if (state == kAppInGame && ++inGamePasses == 1) {
+        BeginPlay(h.app->GetCurrentGame());
+        network.accepting = true;
+        h.app->LeaveForInvitation();
+      } else if (state == kAppInGame && c.givenUpFirst && network.accepting && h.frontEnd->promptAsked >= 3) {
+        network.accepting = false;  // its game did not answer: the invitation is dropped
+      } else if (state == kAppInGame && !network.accepting && h.app->GetExitReason() == kExitNone) {
+        // The game goes on; after a while the player quits from the pause menu.
+        if (++keptPasses == 5)
+          h.app->SetExitReason(kExitQuit);
+      } else if (state == kAppStartScreen) {
+        h.app->SetAppState(kAppQuit);
+      }
+    };
+    h.app->Run();
+    h.app->Shutdown();
+    const bool kept = c.answer == Answer::Unanswered || c.givenUpFirst;
+    EXPECT_EQ(keptPasses >= 5, kept) << "the game went on after the question";
+    EXPECT_EQ(network.declined, c.answer == Answer::Unanswered ? 1 : 0);
+    EXPECT_EQ(g_recordedResults, c.left);
+  }
 }
 
 // A lost connection waits for the HUD's dialogs to close before it leaves the game.

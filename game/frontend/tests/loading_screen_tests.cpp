@@ -592,6 +592,39 @@ TEST_F(FrontEndScripts, APlayerTakenOutOrLeavingIsToldWhatFollows)
   }
 }
 
+// The invitation's questions answer once each: the offer "yes" or "no", the save question
+// "saved", "not_saved" or "unanswered". Escape, and a time-out closing every dialog, take the
+// unanswered way: the offer is declined and the save question keeps the game, so the exit never
+// waits on a question nobody sees.
+TEST_F(FrontEndScripts, TheInvitationsQuestionsAnswerOnceAndClosedUnansweredKeepTheGame)
+{
+  struct Case {
+    const char* ask;     // a call that asks, then reads the answer
+    const char* answer;  // how the question goes
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"dialog_invitation('Eve', 'Trap')", "Screens.fe_question.rows[2].action()", "yes"},
+      {"dialog_invitation('Eve', 'Trap')", "Screens.fe_question.rows[3].action()", "no"},
+      {"dialog_invitation('Eve', 'Trap')", "Screens.fe_question.on_back()", "no"},
+      {"dialog_invitation('Eve', 'Trap')", "destroy_all_dialogs()", "no"},
+      {"dialog_save_game_prompt()", "Screens.fe_question.rows[3].action()", "not_saved"},
+      {"dialog_save_game_prompt()", "Screens.fe_question.on_back()", "unanswered"},
+      {"dialog_save_game_prompt()", "destroy_all_dialogs()", "unanswered"},
+  };
+  Boot();
+  XK::CLube* main = frontEnd->GetMainSystem();
+  app->SetAppState(kAppFrontEnd);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ask) + " " + c.answer);
+    EXPECT_EQ(RunIn(main, std::string("local first = ") + c.ask + " assert(first == 'open', first) assert(" + c.ask +
+                              " == 'open') " + c.answer + " local answer = " + c.ask + " assert(answer == '" + c.expect +
+                              "', answer) local again = " + c.ask + " assert(again == 'open', 'asked afresh: ' .. again) "
+                              "destroy_all_dialogs() " + c.ask),
+              "");
+  }
+}
+
 // The turn panel and the hint line name the same step: the capital's placement, the star trade
 // (cards in Classic), the freeze and the capture.
 TEST_F(FrontEndScripts, TheTurnPanelAndTheHintLineNameTheSameStep)

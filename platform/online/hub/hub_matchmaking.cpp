@@ -48,6 +48,7 @@ void HubOnline::LeaveLobby(uint64_t lobby) {
   m_leftLobby = lobby;
   m_lobby = 0;
   m_current = {};
+  ForgetGonePeers();
 }
 
 void HubOnline::AddRequestLobbyListStringFilter(const char* key, const char* value, OnlineLobbyComparison cmp) {

@@ -102,6 +102,13 @@ bool HubOnline::AcceptP2PSessionWithUser(uint64_t remote) {
   return true;
 }
 
+void HubOnline::ForgetGonePeers() {
+  // Packets already readable stay (a departing member's last words); new ones wait for acceptance.
+  std::erase_if(m_peers, [this](uint64_t peer) {
+    return std::find(m_current.members.begin(), m_current.members.end(), peer) == m_current.members.end();
+  });
+}
+
 bool HubOnline::CloseP2PSessionWithUser(uint64_t remote) {
   const bool known = m_peers.erase(remote) + m_held.erase(remote) > 0;
   for (auto& [channel, queue] : m_channels) {

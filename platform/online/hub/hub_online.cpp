@@ -19,6 +19,8 @@ constexpr double kHubWelcomeWaitSeconds = 2.0;
 // Users whose names are asked for at once, and names kept.
 constexpr size_t kHubNamesAsked = 256;
 constexpr size_t kHubNamesKept = 512;
+// Invitations kept as offers (the newest; one per lobby).
+constexpr size_t kHubOffersKept = 8;
 
 double HubClock() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -108,6 +110,7 @@ void HubOnline::Shutdown() {
   m_whois.clear();
   m_askedNames.clear();
   m_lobby = 0;
+  m_offers.clear();
   m_leftLobby = 0;
   m_current = {};
   m_listed.clear();
@@ -214,12 +217,11 @@ void HubOnline::HandleReply(HubReply& reply) {
     return;
   }
   if (const auto* invitation = std::get_if<HubInvitation>(&reply.body)) {
-    OnlineEvent event;
-    event.kind = OnlineEventKind::GameLobbyJoinRequested;
-    event.lobbyId = invitation->lobby;
-    event.userId = invitation->from;
-    m_callbacks.Post(event);
-    if (invitation->from) LearnNames({invitation->from});
+    Offer(*invitation);
+    return;
+  }
+  if (std::holds_alternative<HubWelcome>(reply.body)) {
+    AskForLobbyPlace();
     return;
   }
   if (const auto whois = m_whois.find(reply.header.request); whois != m_whois.end()) {
@@ -240,6 +242,40 @@ void HubOnline::HandleReply(HubReply& reply) {
   const PendingCall pending = call->second;
   m_calls.erase(call);
   AnswerCall(pending, reply.body);
+}
+
+void HubOnline::Offer(const HubInvitation& invitation) {
+  // Anyone on the hub may invite anyone: an invitation is only an offer the player answers.
+  if (!OnlineIsLobbyId(invitation.lobby) || invitation.lobby == m_lobby) return;
+  std::erase_if(m_offers, [&](const auto& offer) { return offer.first == invitation.lobby; });
+  m_offers.emplace_back(invitation.lobby, invitation.from);
+  if (m_offers.size() > kHubOffersKept) m_offers.pop_front();
+  OnlineEvent event;
+  event.kind = OnlineEventKind::LobbyInviteReceived;
+  event.lobbyId = invitation.lobby;
+  event.userId = invitation.from;
+  m_callbacks.Post(event);
+  if (invitation.from) LearnNames({invitation.from});
+}
+
+bool HubOnline::AcceptLobbyInvitation(uint64_t lobby) {
+  const auto offer = std::find_if(m_offers.begin(), m_offers.end(), [lobby](const auto& o) { return o.first == lobby; });
+  if (offer == m_offers.end()) return false;
+  OnlineEvent event;
+  event.kind = OnlineEventKind::GameLobbyJoinRequested;
+  event.lobbyId = lobby;
+  event.userId = offer->second;
+  m_offers.erase(offer);
+  m_callbacks.Post(event);
+  return true;
+}
+
+void HubOnline::AskForLobbyPlace() {
+  // The hub keeps a lapsed member's place for a while and gives it back (an owner's ownership
+  // too) when the member asks; a program that starts afresh never asks.
+  if (m_lobby == 0) return;
+  xk_Online_Log("ONLINE: logged on again; asking for the place in lobby %llx back\n", static_cast<unsigned long long>(m_lobby));
+  SendRequest(HubJoinLobby{m_lobby});
 }
 
 void HubOnline::HandleLookedUpLobby(uint64_t lobby, const HubReplyBody& body) {
@@ -265,6 +301,7 @@ void HubOnline::HandleLobbyState(const HubLobbyState& state) {
                            m_current.record.serverId != state.lobby.serverId || m_current.record.joinable != state.lobby.joinable;
   m_lobby = state.lobby.id;
   m_current = {state.lobby, state.members};
+  ForgetGonePeers();
   LearnNames(state.members);
   if (!same) return;  // entering: the LobbyEnter or LobbyCreated result says so
   auto changed = [&](uint64_t user, uint32_t flags) {

@@ -20,8 +20,15 @@
 // What a hub or a peer can make it keep is bounded. Peer packets are kept only on a channel the
 // program has looked at (IsP2PPacketAvailable or ReadP2PPacket), at most 1,024 of one user and
 // 4,096 in all; the packets of a user not yet accepted wait for at most 16 users, 64 each, and a
-// user closed takes its waiting packets with it. Names are kept only from the hub's answers to
-// this program's own questions (at most 256 users asked at once), the last 512 of them.
+// user closed takes its waiting packets with it. A peer that is no longer a member of this
+// user's lobby is forgotten, so a long run meets any number of them. Names are kept only from
+// the hub's answers to this program's own questions (at most 256 users asked at once), the last
+// 512 of them. Invitations are offers (LobbyInviteReceived), the last 8 kept, and only one of
+// those can be accepted (AcceptLobbyInvitation, then GameLobbyJoinRequested).
+//
+// When the hub has forgotten the session (the program stalled past its timeout) and the client
+// has logged on again, the backend asks for its place in its lobby back (JoinLobby); the hub
+// gives it back for a while, with the ownership of a lobby it owned.
 //
 // Threads: main thread only.
 
@@ -107,6 +114,7 @@ private:
   bool GetLobbyGameServer(uint64_t lobby, uint32_t* ip, uint16_t* port, uint64_t* server) override;
   bool SetLobbyJoinable(uint64_t lobby, bool joinable) override;
   bool InviteUserToLobby(uint64_t lobby, uint64_t user) override;
+  bool AcceptLobbyInvitation(uint64_t lobby) override;
 
   // IOnlineNetworking (hub_networking.cpp).
   bool SendP2PPacket(uint64_t remote, const void* data, uint32_t size, OnlineP2PSend type, int channel) override;
@@ -171,6 +179,13 @@ private:
   std::deque<Packet>* ReadableQueue(int channel);
   // Takes `packets` read or dropped of the user off the counts of what waits.
   void Forget(uint64_t from, size_t packets);
+  // Forgets the peers that are not members of this user's lobby (none when it is in none): their
+  // packets wait for acceptance again, and a long run meets any number of peers.
+  void ForgetGonePeers();
+  // An invitation from the hub: kept as an offer and told to the program.
+  void Offer(const HubInvitation& invitation);
+  // After logging on again (the hub forgot the session): asks for the place in the lobby back.
+  void AskForLobbyPlace();
 
   HubClient m_client;
   OnlineStatsModel m_stats{m_callbacks};
@@ -187,6 +202,7 @@ private:
   std::set<uint64_t> m_askedNames;                     // every user in m_whois
 
   uint64_t m_lobby = 0;      // the lobby this user is in, 0 when none
+  std::deque<std::pair<uint64_t, uint64_t>> m_offers;  // invitations not yet accepted: lobby, from
   uint64_t m_leftLobby = 0;  // the lobby last left: its late states are not taken as an entry
   LobbyView m_current;
   std::vector<HubLobbyRecord> m_listed;
@@ -194,7 +210,7 @@ private:
   std::deque<HubLobbyRecord> m_looked;     // the last few lobbies looked up by id
   HubListLobbies m_nextList;
 
-  std::set<uint64_t> m_peers;                        // users sent to or accepted
+  std::set<uint64_t> m_peers;                        // members of the lobby sent to or accepted
   std::map<uint64_t, std::deque<Packet>> m_held;     // packets of users not yet accepted
   std::map<uint8_t, std::deque<Packet>> m_channels;  // readable packets by channel
   std::bitset<256> m_readChannels;                   // channels the program has looked at

@@ -38,7 +38,9 @@
 namespace XK {
 
 inline constexpr uint32_t kHubMagic = 0x42484C54;  // "TLHB" in file order
-inline constexpr uint16_t kHubVersion = 3;
+// 4: a client logs on again only when a refusal names its own token, and asks for its lapsed
+// lobby place back itself; invitations are rate-limited per sender.
+inline constexpr uint16_t kHubVersion = 4;
 inline constexpr size_t kHubHeaderSize = 28;
 // Relayed packets fit one Ethernet frame; only the state of a large lobby is longer.
 inline constexpr size_t kHubMaxDatagram = 4096;
@@ -124,7 +126,8 @@ enum class HubCode : uint8_t {
   WrongSecret,    // Hello with a secret that is not the one the account was first used with
   EndpointBusy,   // Hello for another account from an endpoint that already holds a session
   AddressBusy,    // Hello from an address or address block that holds as many sessions as the hub allows one
-  SlowDown,       // Hello for a new account when its address, its block or the hub made new ones too fast
+  SlowDown,       // Hello for a new account when its address, its block or the hub made new ones too fast;
+                  // an invitation past its sender's allowance
   AccountsFull,   // Hello for a new account when the hub keeps as many as its operator allows
 };
 

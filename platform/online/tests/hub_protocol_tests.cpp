@@ -96,7 +96,7 @@ TEST(HubProtocol, EveryKindSurvivesARoundTrip) {
 TEST(HubProtocol, FieldsAreLittleEndianAtTheirOffsets) {
   const std::vector<uint8_t> bytes = RequestBytes(HubJoinLobby{0x1122334455667788ull});
   ASSERT_EQ(bytes.size(), kHubHeaderSize + 8);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), (std::vector<uint8_t>{'T', 'L', 'H', 'B', 3, 0, 5, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), (std::vector<uint8_t>{'T', 'L', 'H', 'B', 4, 0, 5, 0}));
   EXPECT_EQ(bytes[8], 0x04);  // request number, low byte first
   EXPECT_EQ(bytes[kHubHeaderSize], 0x88);
   EXPECT_EQ(bytes[kHubHeaderSize + 7], 0x11);

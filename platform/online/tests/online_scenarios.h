@@ -128,19 +128,34 @@ inline void RunPacketLimitScenario(OnlineTestUsers& users) {
   EXPECT_FALSE(to->IsP2PPacketAvailable(&size, 0));
 }
 
-// An invitation reaches user 3 with the lobby, and user 3 joins it.
+// An invitation reaches user 3 with the lobby, and user 3 joins it. Where the services offer it
+// first (LobbyInviteReceived), the join is requested only once the offer is accepted, and only
+// an offered lobby can be accepted; services with an overlay send the accepted request at once.
 inline void RunInvitationScenario(OnlineTestUsers& users) {
   const uint64_t lobby = CreateLobbyWith(users, 1, 4, {{"GAME_TYPE", "Classic"}});
   ASSERT_NE(lobby, 0u);
-  uint64_t invitedTo = 0, inviter = 0;
+  uint64_t invitedTo = 0, inviter = 0, offered = 0;
+  IOnlineMatchmaking* invited = users.User(3).Matchmaking();
   const int handle = users.User(3).Callbacks().RegisterCallback(OnlineEventKind::GameLobbyJoinRequested,
                                                                 [&](const OnlineEvent& e) {
                                                                   invitedTo = e.lobbyId;
                                                                   inviter = e.userId;
                                                                 });
+  const int offers = users.User(3).Callbacks().RegisterCallback(OnlineEventKind::LobbyInviteReceived,
+                                                                [&](const OnlineEvent& e) { offered = e.lobbyId; });
   EXPECT_FALSE(users.User(2).Matchmaking()->InviteUserToLobby(lobby, users.User(3).User()->GetUserId()));  // not a member
+  EXPECT_FALSE(invited->AcceptLobbyInvitation(lobby)) << "nothing offered yet";
   ASSERT_TRUE(users.User(1).Matchmaking()->InviteUserToLobby(lobby, users.User(3).User()->GetUserId()));
-  EXPECT_TRUE(PumpUntil(users, [&] { return invitedTo != 0; }));
+  EXPECT_TRUE(PumpUntil(users, [&] { return invitedTo != 0 || offered != 0; }));
+  if (offered) {
+    EXPECT_EQ(offered, lobby);
+    EXPECT_EQ(invitedTo, 0u) << "an offer is not accepted by itself";
+    EXPECT_FALSE(invited->AcceptLobbyInvitation(OnlineLobbyId(999)));
+    EXPECT_TRUE(invited->AcceptLobbyInvitation(lobby));
+    EXPECT_FALSE(invited->AcceptLobbyInvitation(lobby)) << "accepted once";
+    EXPECT_TRUE(PumpUntil(users, [&] { return invitedTo != 0; }));
+  }
+  users.User(3).Callbacks().UnregisterCallback(offers);
   users.User(3).Callbacks().UnregisterCallback(handle);
   EXPECT_EQ(invitedTo, lobby);
   EXPECT_EQ(inviter, users.User(1).User()->GetUserId());

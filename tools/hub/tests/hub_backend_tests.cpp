@@ -111,7 +111,7 @@ TEST_F(HubBackend, AnInvitedLobbysDataIsLookedUpById) {
   ASSERT_TRUE(SettleWithHub(*bob));  // both answers have been handled
   EXPECT_TRUE(updates.empty()) << "a private lobby's data before the invitation";
   bool invited = false;
-  bob->Callbacks().RegisterCallback(OnlineEventKind::GameLobbyJoinRequested, [&](const OnlineEvent&) { invited = true; });
+  bob->Callbacks().RegisterCallback(OnlineEventKind::LobbyInviteReceived, [&](const OnlineEvent&) { invited = true; });
   EXPECT_TRUE(ann->Matchmaking()->InviteUserToLobby(lobby, OnlineUserId(2)));
   ASSERT_TRUE(PumpUntil(*bob, [&] { return invited; }));
   EXPECT_TRUE(bob->Matchmaking()->RequestLobbyData(lobby));

@@ -92,7 +92,7 @@ protected:
     auto started = std::async(std::launch::async, [this] { return online->Init(480); });
     ASSERT_TRUE(hub.Welcome(kOwnUser, HubToken{1}));
     ASSERT_TRUE(started.get());
-    online->Callbacks().RegisterCallback(OnlineEventKind::GameLobbyJoinRequested, [this](const OnlineEvent&) { ++marks; });
+    online->Callbacks().RegisterCallback(OnlineEventKind::LobbyInviteReceived, [this](const OnlineEvent&) { ++marks; });
   }
   void TearDown() override { xk_Online_SetUserFolder({}); }
 
@@ -168,6 +168,53 @@ TEST_F(HostileHub, PacketsOnUnreadChannelsAndFloodsLeaveWhatIsKeptBounded) {
   std::map<uint64_t, size_t> held = {{OnlineUserId(100), 64}};
   for (uint32_t stranger = 101; stranger < 116; ++stranger) held[OnlineUserId(stranger)] = 1;
   EXPECT_EQ(fromStrangers, held);
+}
+
+// A long run meets many peers: those no longer in this user's lobby are forgotten, so a new
+// member is accepted after more than the bound of peers has come and gone.
+TEST_F(HostileHub, PeersThatLeftTheLobbyAreForgotten) {
+  IOnlineNetworking* net = online->Networking();
+  constexpr uint32_t kRound = 200;
+  for (uint32_t round = 0; round < 7; ++round) {
+    std::vector<uint64_t> members;
+    for (uint32_t k = 0; k < kRound; ++k) members.push_back(OnlineUserId(1000 + round * kRound + k));
+    hub.Send(0, LobbyWith(members));
+    Settle();
+    for (uint64_t member : members) ASSERT_TRUE(net->AcceptP2PSessionWithUser(member)) << "round " << round;
+    hub.Send(0, LobbyWith({}));  // they leave
+    Settle();
+  }
+  // One of the first round, gone, must be accepted afresh: its packets wait.
+  int requests = 0;
+  online->Callbacks().RegisterCallback(OnlineEventKind::P2PSessionRequest, [&](const OnlineEvent&) { ++requests; });
+  uint32_t size = 0;
+  EXPECT_FALSE(net->IsP2PPacketAvailable(&size, 0));
+  hub.Send(0, HubPeerPacket{OnlineUserId(1000), 0, "late"});
+  Settle();
+  EXPECT_EQ(requests, 1);
+  EXPECT_FALSE(net->IsP2PPacketAvailable(&size, 0));
+}
+
+// The hub forgets the session while this user is in a lobby (the program stalled past its
+// timeout): once logged on again, the backend asks for its place back.
+TEST_F(HostileHub, LoggedOnAgainItAsksForItsLobbyPlaceBack) {
+  hub.Send(0, LobbyWith({OnlineUserId(2)}));
+  Settle();
+  hub.Send(0, HubRefused{HubCode::NoSuchUser}, HubToken{1});
+  bool welcomed = false;
+  std::vector<HubJoinLobby> asked;
+  hub.Receive([&](HubRequest& request) {
+    if (std::holds_alternative<HubHello>(request.body) && !welcomed) {
+      hub.Send(request.header.request, HubWelcome{kOwnUser, HubToken{2}, 5000});
+      welcomed = true;
+    }
+    if (const auto* join = std::get_if<HubJoinLobby>(&request.body)) asked.push_back(*join);
+  }, [&] {
+    online->Callbacks();  // the backend runs only when pumped
+    return !asked.empty();
+  });
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].lobby, kLobby);
 }
 
 // Name lists nobody asked for are dropped; an answer is taken only for the users asked; while

@@ -238,7 +238,7 @@ TEST_F(HubRules, InvitationsReachTheInvitedUserFromMembersOnly) {
   EXPECT_EQ(ResultOf(cat, HubJoinLobby{lobby}).code, HubCode::Ok);
 }
 
-// A member dropped for silence takes its place back on logging on again while the lobby lasts.
+// Silent users are dropped; a lobby goes with its last member.
 TEST_F(HubRules, SilentUsersAreDroppedAndTheirLobbiesGo) {
   User ann = LogOn(1, "Ann", 0.0), bob = LogOn(2, "Bob", 0.0);
   const uint64_t alone = ResultOf(ann, HubCreateLobby{HubLobbyType::Public, 4}, 0.0).value;
@@ -255,26 +255,97 @@ TEST_F(HubRules, SilentUsersAreDroppedAndTheirLobbiesGo) {
   EXPECT_EQ(state.Counters().expired, 1u);
   EXPECT_TRUE(state.LobbyMembers(alone).empty());
   EXPECT_EQ(state.LobbyCount(), 1u);
-  // Bob goes quiet too: Cat is left and owns the lobby.
-  Ask(cat, HubKeepalive{}, 24.0);
-  state.Expire(25.5);
-  EXPECT_EQ(state.LobbyMembers(shared), std::vector<uint64_t>{cat.id});
   // Ann's token is dead: she must log on again.
   const auto refused = Ask(ann, HubKeepalive{}, 26.0);
   ASSERT_NE(Find<HubRefused>(refused), nullptr);
-  // Bob logs on again and takes his place back while the lobby lasts, so Cat's packets reach him
-  // again; Ann's lobby went with her.
-  User back;
-  back.endpoint = bob.endpoint;
-  const auto welcomed = Ask(back, HubHello{2, "Bob", SecretOf(2)}, 26.0);
-  ASSERT_NE(Find<HubWelcome>(welcomed), nullptr);
-  back.token = Find<HubWelcome>(welcomed)->token;
-  ASSERT_NE(Find<HubLobbyState>(welcomed), nullptr);
-  EXPECT_EQ(state.LobbyMembers(shared), (std::vector<uint64_t>{cat.id, bob.id}));
-  sender.log.clear();
-  Ask(cat, HubPeerSend{bob.id, 0, "again"}, 26.0);
-  EXPECT_TRUE(std::any_of(sender.log.begin(), sender.log.end(), [&](const Sent& s) { return s.relayed && s.to.port == bob.endpoint.port; }));
-  EXPECT_EQ(state.LobbyCount(), 1u);
+}
+
+// A member lost to silence gets its place back only by asking for it (its program goes on with
+// the game), within the bound, closed lobby or not; an owner is the owner again. A log-on alone
+// (a restarted program, which knows nothing of the game) puts nobody back.
+TEST_F(HubRules, ALapsedMemberAsksForItsPlaceBackAndAnOwnerIsTheOwnerAgain) {
+  struct Case {
+    const char* what;
+    bool owner;           // the lapsed member owned the lobby
+    bool asks;            // its new session asks for the place (JoinLobby)
+    double backAt;        // when it logs on again, after the start of the case
+    bool putBack;
+  };
+  const Case cases[] = {
+      {"the owner asks soon", true, true, 30.0, true},
+      {"a member asks soon", false, true, 30.0, true},
+      {"a restarted program does not ask", true, false, 30.0, false},
+      {"the owner asks too late", true, true, 20.0 + 121.0, false},
+  };
+  uint32_t account = 10;
+  double t0 = 0.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case with users of its own, later than the last.
+    t0 += 1000.0;
+    const uint32_t hostAccount = ++account, guestAccount = ++account;
+    User host = LogOn(hostAccount, "Host", t0), guest = LogOn(guestAccount, "Guest", t0);
+    User& lapsing = c.owner ? host : guest;
+    User& staying = c.owner ? guest : host;
+    const uint32_t lapsingAccount = c.owner ? hostAccount : guestAccount;
+    const uint64_t lobby = ResultOf(host, HubCreateLobby{HubLobbyType::Private, 4}, t0).value;
+    ASSERT_EQ(ResultOf(host, HubInvite{lobby, guest.id}, t0).code, HubCode::Ok);
+    ASSERT_EQ(ResultOf(guest, HubJoinLobby{lobby}, t0).code, HubCode::Ok);
+    ASSERT_EQ(ResultOf(host, HubSetLobbyJoinable{lobby, false}, t0).code, HubCode::Ok);  // the game started
+    sender.log.clear();
+    const double backAt = t0 + c.backAt;
+    for (double t = t0 + 5.0; t < backAt; t += 5.0) {
+      Ask(staying, HubKeepalive{}, t);
+      state.Expire(t);
+    }
+    Ask(staying, HubKeepalive{}, backAt);
+    state.Expire(backAt);
+    ASSERT_EQ(state.LobbyMembers(lobby), std::vector<uint64_t>{staying.id});
+
+    User back;
+    back.endpoint = lapsing.endpoint;
+    const auto welcomed = Ask(back, HubHello{lapsingAccount, "Back", SecretOf(lapsingAccount)}, backAt);
+    ASSERT_NE(Find<HubWelcome>(welcomed), nullptr);
+    back.token = Find<HubWelcome>(welcomed)->token;
+    back.id = lapsing.id;
+    EXPECT_EQ(Find<HubLobbyState>(welcomed), nullptr) << "a log-on alone joins nothing";
+    if (c.asks) {
+      EXPECT_EQ(ResultOf(back, HubJoinLobby{lobby}, backAt).code, c.putBack ? HubCode::Ok : HubCode::NotJoinable);
+    }
+    const auto members = state.LobbyMembers(lobby);
+    EXPECT_EQ(std::count(members.begin(), members.end(), lapsing.id), c.putBack ? 1 : 0);
+    if (!c.putBack) continue;
+    // Back in: the relay carries its game's packets again, and an owner changes its lobby.
+    sender.log.clear();
+    Ask(staying, HubPeerSend{back.id, 0, "again"}, backAt);
+    EXPECT_TRUE(std::any_of(sender.log.begin(), sender.log.end(), [&](const Sent& s) { return s.relayed && s.to.port == back.endpoint.port; }));
+    const HubCode owned = c.owner ? HubCode::Ok : HubCode::NotOwner;
+    EXPECT_EQ(ResultOf(back, HubSetLobbyJoinable{lobby, true}, backAt).code, owned);
+    EXPECT_EQ(ResultOf(back, HubSetLobbyData{lobby, "NAME", "Back"}, backAt).code, owned);
+  }
+}
+
+// Invitations past a sender's allowance are dropped, answered SlowDown and counted; the window
+// opens again later, and one sender's flood leaves another's invitations alone.
+TEST_F(HubRules, InvitationsBeyondTheSendersRateAreDropped) {
+  User ann = LogOn(1, "Ann"), bob = LogOn(2, "Bob"), cat = LogOn(3, "Cat");
+  const uint64_t lobby = ResultOf(ann, HubCreateLobby{HubLobbyType::Public, 4}).value;
+  const uint64_t other = ResultOf(bob, HubCreateLobby{HubLobbyType::Public, 4}).value;
+  const HubSettings settings;
+  sender.TakeFor(cat.endpoint);
+  const auto invitations = [&] {
+    size_t count = 0;
+    for (const HubReply& reply : sender.TakeFor(cat.endpoint)) count += std::holds_alternative<HubInvitation>(reply.body);
+    return count;
+  };
+  for (uint32_t i = 0; i < settings.invitationsPerWindow + 20; ++i)
+    EXPECT_EQ(ResultOf(ann, HubInvite{lobby, cat.id}, 2.0).code, i < settings.invitationsPerWindow ? HubCode::Ok : HubCode::SlowDown);
+  EXPECT_EQ(invitations(), settings.invitationsPerWindow);
+  EXPECT_EQ(state.Counters().invitationsDropped, 20u);
+  EXPECT_EQ(ResultOf(bob, HubInvite{other, cat.id}, 2.0).code, HubCode::Ok);
+  EXPECT_EQ(invitations(), 1u);
+  EXPECT_EQ(ResultOf(ann, HubInvite{lobby, cat.id}, 2.0 + settings.invitationWindowSeconds).code, HubCode::Ok);
+  EXPECT_EQ(invitations(), 1u);
 }
 
 TEST_F(HubRules, ARepeatedRequestGetsTheSameAnswerWithoutBeingDoneTwice) {

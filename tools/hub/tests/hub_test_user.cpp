@@ -14,7 +14,8 @@
 //   waitmembers COUNT MS            "members ID...", once the lobby has COUNT members or MS have
 //                                   passed
 //   invite USER                     "ok" or "fail"
-//   waitinvite MS                   "invite LOBBY FROM" or "none"
+//   waitinvite MS                   "invite LOBBY FROM" or "none": the next invitation offered,
+//                                   accepted as its player would
 //   send USER COUNT SIZE            "sent N": packets numbered on from the last send
 //   drain TOTAL QUIET_MS            "received N unique U from ID...", counted since the start;
 //                                   reads until N reaches TOTAL or QUIET_MS pass without a packet
@@ -80,7 +81,7 @@ public:
 
   void Run() {
     std::string line;
-    int handle = m_online->Callbacks().RegisterCallback(OnlineEventKind::GameLobbyJoinRequested, [this](const OnlineEvent& e) {
+    int handle = m_online->Callbacks().RegisterCallback(OnlineEventKind::LobbyInviteReceived, [this](const OnlineEvent& e) {
       m_invites.push_back(e);
     });
     // The game accepts every peer that asks.
@@ -188,6 +189,7 @@ private:
       if (!PumpUntil(*m_online, [&] { return !m_invites.empty(); }, std::chrono::milliseconds(ms))) return "none";
       const OnlineEvent e = m_invites.front();
       m_invites.erase(m_invites.begin());
+      if (!m_online->Matchmaking()->AcceptLobbyInvitation(e.lobbyId)) return "not offered";
       // The inviter's name follows the invitation.
       if (e.userId != 0)
         PumpUntil(*m_online, [&] { return !m_online->Friends()->GetFriendPersonaName(e.userId).empty(); }, std::chrono::seconds(5));

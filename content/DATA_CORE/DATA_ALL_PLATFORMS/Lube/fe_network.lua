@@ -449,6 +449,40 @@ end
 network_menu("mp_lan", "FE_TITLE_MP_LAN", "mp_host")
 network_menu("mp_online", "FE_TITLE_MP_ONLINE", "mp_host_online")
 
+-- Invitations -------------------------------------------------------------------------------
+
+-- Called by the application once a pass while another player's invitation is offered: the
+-- first call asks (with who invites and the game's name), unless another question or message
+-- stands in front ("waiting"); then "open" while the question is open, and its answer once:
+-- "yes" joins the game; "no" (also Escape, or the question closed unanswered) keeps what the
+-- player was doing.
+local invitation = nil -- nil: not asked; "open"; or the answer
+
+local function invitation_declined() invitation = "no" end
+
+function dialog_invitation(inviter, game)
+    if invitation == "open" and not is_question_open(invitation_declined) then
+        invitation = "no"
+    end
+    if invitation == nil then
+        if inviter == "" then
+            return "no"
+        end
+        if is_message_shown() then
+            return "waiting"
+        end
+        invitation = "open"
+        fe_question(string.format(tostring(tr("NET_INVITATION_OFFER")), inviter, game), function() invitation = "yes" end,
+            invitation_declined)
+    end
+    if invitation == "open" then
+        return "open"
+    end
+    local answer = invitation
+    invitation = nil
+    return answer
+end
+
 -- Events of the network game ----------------------------------------------------------------
 
 session = session or {}

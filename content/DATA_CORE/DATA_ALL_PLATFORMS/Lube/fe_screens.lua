@@ -35,7 +35,8 @@ end
 -- while another shows waits in `queue` and takes the same box once the shown one is read.
 -- A question may answer itself "no" when `deadline` (on the game's clock, ms) passes unanswered.
 -- `after_read` runs once the last waiting message is read and the box closes.
-Dialog = { text = nil, queue = {}, yes = nil, no = nil, yes_label = nil, no_label = nil, deadline = nil, after_read = nil }
+-- `unanswered`, when a question has one, is what Escape does instead of its "no".
+Dialog = { text = nil, queue = {}, yes = nil, no = nil, unanswered = nil, yes_label = nil, no_label = nil, deadline = nil, after_read = nil }
 
 local function dialog_close()
     Dialog.deadline = nil
@@ -114,7 +115,8 @@ fe_screen("fe_question", {
     first = 3,
     on_back = function()
         dialog_close()
-        if Dialog.no then Dialog.no() end
+        local answer = Dialog.unanswered or Dialog.no
+        if answer then answer() end
     end,
     -- A question with a time limit counts its seconds down under its text and answers "no" when
     -- they run out.
@@ -153,9 +155,10 @@ function fe_message(text, after)
     fe_sound("message")
 end
 
-function fe_question(text, yes, no, yesLabel, noLabel)
+function fe_question(text, yes, no, yesLabel, noLabel, unanswered)
     fe_game("print_message", text)
     Dialog.text, Dialog.yes, Dialog.no, Dialog.yes_label, Dialog.no_label = text, yes, no, yesLabel, noLabel
+    Dialog.unanswered = unanswered
     Dialog.deadline = nil
     fe_open("fe_question")
     fe_sound("message")
@@ -200,6 +203,12 @@ function is_message_shown()
     local top = ui:get_focus_menu()
     local name = top and top:get_name()
     return name == "fe_dialog" or name == "fe_question"
+end
+
+-- Whether the question whose "no" is `no` is still open (in front, or under a message): a
+-- question closed without an answer (a time-out closes every dialog) is not.
+function is_question_open(no)
+    return Dialog.no == no and is_message_shown()
 end
 
 function destroy_all_dialogs()

@@ -1542,26 +1542,35 @@ function quit_game_early_host(plays_on)
 end
 
 -- Called by the application, once a pass, when an invitation is accepted during a game: the
--- player is offered to save the game before it is left. False while the question is open; true
--- once it has been answered (saved or not).
-local save_prompt = nil -- nil: not asked yet; "open"; "answered"
+-- player is offered to save the game before it is left. "open" while the question is open; then
+-- "saved" (written as "save_and_quit" writes, so the game goes on later from it), "not_saved", or
+-- "unanswered" when it closed without an answer (Escape, a time-out) or the save failed: the
+-- invitation is then given up and the game goes on.
+local save_prompt = nil -- nil: not asked yet; "open"; or the answer
+
+local function save_prompt_not_saved() save_prompt = "not_saved" end
 
 function dialog_save_game_prompt()
-    if save_prompt == "answered" then
+    if save_prompt == "open" and not is_question_open(save_prompt_not_saved) then
+        save_prompt = "unanswered"
+    end
+    if save_prompt ~= nil and save_prompt ~= "open" then
+        local answer = save_prompt
         save_prompt = nil
-        return true
+        return answer
     end
     if save_prompt == nil then
         save_prompt = "open"
-        local function answered() save_prompt = "answered" end
         fe_question(tr("HUD_SAVE_BEFORE_INVITE"), function()
-            if fe_game("save") ~= true then
+            if fe_game("save_and_quit") == true then
+                save_prompt = "saved"
+            else
                 fe_message(tr("SAVE_GAME_FAILED"))
+                save_prompt = "unanswered"
             end
-            answered()
-        end, answered)
+        end, save_prompt_not_saved, nil, nil, function() save_prompt = "unanswered" end)
     end
-    return false
+    return "open"
 end
 
 -- Game over -------------------------------------------------------------------------------
