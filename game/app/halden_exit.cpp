@@ -236,7 +236,7 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
       return false;
     }
     m_frontEnd->DestroyAllDialogs();
-    *message = "NET_KICKED_FROM_GAME";
+    *message = net.WasDroppedByOthers() ? "NET_DROPPED_FROM_GAME" : "NET_KICKED_FROM_GAME";
     return true;
   case kExitMigrationCancelled:
     if (online) {

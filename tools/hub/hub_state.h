@@ -28,6 +28,7 @@
 // - A session not heard from for the timeout is dropped (Expire); a lobby left without members
 //   is deleted, and when the owner leaves the longest-standing member becomes the owner. A member
 //   dropped so takes its place in the lobby back when it logs on again while the lobby lasts.
+// - A ranked game's rating uploads are held to one result per game (hub_game_results.h).
 // - A repeated request (same number, same session) gets the earlier answer again instead of
 //   being done twice, so a client may resend a request whose answer was lost.
 //
@@ -37,6 +38,7 @@
 #include "platform/sockets/sockets.h"
 #include "tools/hub/hub_accounts.h"
 #include "tools/hub/hub_admission.h"
+#include "tools/hub/hub_game_results.h"
 
 #include <cstdint>
 #include <map>
@@ -193,6 +195,7 @@ private:
   size_t m_newAccountSessions = 0;
   HubToken m_challengeKey;
   std::map<uint64_t, Lobby> m_lobbies;           // by lobby id
+  HubGameResults m_results;                      // ranked games' results, one per game
   uint32_t m_nextLobby = 1;
 };
 

@@ -13,7 +13,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -447,6 +449,76 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
     EXPECT_GT(LightPixelsOfEntry(shot, 2), 20) << "the other player's entry is not listed";
     EXPECT_EQ(LightPixelsOfEntry(shot, 3), 0) << "a third entry is listed";
   }
+}
+
+// The same ranked duel over the hub, but the client's program is stopped once the game runs
+// (SIGSTOP) until the host has dropped it, then continued: the host wins the game it is left
+// alone in; the client is told it was dropped and leaves. Whatever each side saw, the game has
+// one result: the skill board and each program's rating statistic move once, zero-sum (1616 and
+// 1584 from 1600), never both up.
+TEST(RankedGameRecord, AStalledClientOfARankedDuelMovesTheBoardOnceZeroSum)
+{
+  NetworkMachine host{"Hostess"}, client{"Guest"};
+  if (host.display.Name().empty() || client.display.Name().empty())
+    GTEST_FAIL() << "Xvfb cannot be started: " << host.display.Why() << " " << client.display.Why();
+  XK::Test::TempDir hubDir;
+  TestHub hub(hubDir.Path());
+  ASSERT_GT(hub.Port(), 0) << "the hub wrote no port file";
+  const fs::path& dataDir = hub.DataDir();
+  for (NetworkMachine* machine : {&host, &client})
+    machine->SmallWindow();
+  const fs::path match = client.dir.Path() / "match.txt";
+  const fs::path rated = hubDir.Path() / "both_rated";
+  const std::string toOnline = kSeed + kToMultiplayerMenu + "click_row multiplayer 3\nframes 6\n";
+  // A ranked match, the duel map and the quick length, as above; the host plays on passively to
+  // its end screen and quits once both ratings are on the board.
+  const std::string hostScript = toOnline + "click_row mp_online 1\nframes 6\nclick_row mp_host_online 1\nframes 4\n" +
+                                 "click_row mp_host_online 4\nframes 4\nclick_row mp_host_online 4\nframes 4\n"
+                                 "click_row mp_host_online 5\nframes 4\nclick_row mp_host_online 5\nframes 4\n" +
+                                 "click_row mp_host_online 6\n" + kLobbyOpen + host.Shot("hosted.png") + kSecondSeatTaken + "wait_file " +
+                                 match.string() + " 300000\nclick_row mp_lobby 9\nwait_state 11 600000\nframes 20\n" +
+                                 host.Shot("in_game.png") + "play_passive on\nplay_game 13 600000\nframes 30\n" + host.Shot("game_over.png") +
+                                 "wait_file " + rated.string() + " 300000\nquit\n";
+  const std::string clientScript = toOnline + host.WaitForShot("hosted.png") + "click_row mp_online 2\n" + kGameFound +
+                                   "click_row mp_search 1\n" + kSecondSeatTaken + "point_row mp_lobby 13 " + match.string() +
+                                   "\nwait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") +
+                                   "wait_row_text fe_dialog 1 600000 This machine\nframes 4\n" + client.Shot("told.png") +
+                                   "click_row fe_dialog 2\nframes 10\nwait_file " + rated.string() + " 300000\nquit\n";
+  std::future<RunResult> hosted =
+      std::async(std::launch::async, [&] { return host.Run(hostScript, hub.Environment(), " -online_user 1"); });
+  bool stalled = false;
+  int status = -2;
+  {
+    // Both ratings reach the board at the end: the scripts wait for that before they quit.
+    const StateMarker bothRated(
+        rated, [&] { return hub.NamesOnBoard("SKILL_RANKED_WORLDDOM") == std::set<std::string>{host.persona, client.persona}; },
+        host.seconds);
+    const std::unique_ptr<StartedTolmaran> running = client.Start(clientScript, hub.Environment(), " -online_user 2");
+    const auto ended = [&] {
+      return hosted.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready || running->WaitEnd(100, &status);
+    };
+    stalled = NetworkMachine::StallUntil(
+        *running, {host.dir.Path() / "in_game.png", client.dir.Path() / "in_game.png"},
+        [&] { return LogLines(host.UserDir(), "fell silent and was dropped") != ""; }, ended);
+    EXPECT_TRUE(running->WaitEnd(600000, &status)) << "the continued client never ended";
+  }
+  const RunResult hostRun = hosted.get();
+  hub.Stop();
+  host.KeepShots("record_program_shots/ranked_stall/host");
+  client.KeepShots("record_program_shots/ranked_stall/client");
+  ASSERT_TRUE(stalled) << "the client was not stopped in the game until the host dropped it\n" << hostRun.out << client.Output();
+  ExpectRanOnTheHub(hostRun, host.UserDir());
+  EXPECT_EQ(status, 0) << client.Output();
+  EXPECT_EQ(ScriptProblems(client.UserDir()), "");
+  EXPECT_EQ(ReadRowReport(match).value, "Ranked Match");
+  EXPECT_TRUE(fs::exists(client.dir.Path() / "told.png")) << "the client was not told it was dropped";
+
+  // One result: the host won, the client lost, on the board and in each program's statistic.
+  EXPECT_EQ(host.Winner(), host.LocalHuman()) << LogLines(host.UserDir(), "GAME:");
+  EXPECT_NE(client.Winner(), client.LocalHuman()) << LogLines(client.UserDir(), "GAME:");
+  EXPECT_EQ(BoardScores(dataDir, "SKILL_RANKED_WORLDDOM"), (std::map<std::string, int32_t>{{host.persona, 1616}, {client.persona, 1584}}));
+  EXPECT_EQ(RatingStatistic(host), 1616);
+  EXPECT_EQ(RatingStatistic(client), 1584);
 }
 
 // Whole games: minutes each on the software rasteriser, so labelled "long".
