@@ -101,6 +101,13 @@ struct NetworkMachine {
       if (entry.path().extension() == ".png")
         fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
   }
+  // The shots and the program's log ("log.txt"), to be read after a run that went wrong.
+  void KeepShotsAndLog(const fs::path& folder) const
+  {
+    KeepShots(folder);
+    if (fs::exists(fs::path(UserDir()) / "DUVEZA.TXT"))
+      fs::copy_file(fs::path(UserDir()) / "DUVEZA.TXT", folder / "log.txt", fs::copy_options::overwrite_existing);
+  }
   // The winner the log names at the game's end ("GAME: the game ended; player P won"), -1 for none.
   int Winner() const
   {

@@ -17,12 +17,13 @@ namespace {
 // What the machine that stood still is told.
 const char* const kDroppedText = "This machine lost the connection for too long: the others went on without you.";
 
-// The script lines that wait for that message, point its text into `told.txt`, take `told.png`,
-// close it and quit.
+// The script lines that wait for that message over the end screen, point its text into
+// `told.txt`, take `told.png`, close it, leave the end screen and quit.
 std::string ToldItWasDropped(const NetworkMachine& machine)
 {
   return "wait_row_text fe_dialog 1 600000 This machine\nframes 4\npoint_row fe_dialog 1 " + (machine.dir.Path() / "told.txt").string() +
-         "\n" + machine.Shot("told.png") + "click_row fe_dialog 2\nframes 10\nquit\n";
+         "\n" + machine.Shot("told.png") + "click_row fe_dialog 2\nwait_row game_over 2 300000\nframes 4\n" + machine.Shot("game_over.png") +
+         "click_row game_over 2\nframes 10\nquit\n";
 }
 
 // The machines that name a host after a migration, and that host ("NET: member M hosts the game
@@ -74,8 +75,8 @@ TEST_F(LanStalls, AClientStoppedPastTheSilenceBoundIsToldItWasDroppedAndOnlyTheH
     joined.out = client.Output();
   }
   const RunResult hostRun = hosted.get();
-  host.KeepShots("lan_stall_shots/duel/host");
-  client.KeepShots("lan_stall_shots/duel/client");
+  host.KeepShotsAndLog("lan_stall_shots/duel/host");
+  client.KeepShotsAndLog("lan_stall_shots/duel/client");
   ASSERT_TRUE(stalled) << "the client was not stopped in the game until the host dropped it\n" << hostRun.out << joined.out;
 
   EXPECT_EQ(hostRun.status, 0) << hostRun.out;
@@ -132,7 +133,7 @@ TEST(LanStallOfThree, TheSurvivorsOfAStoppedHostAgreeOnOneNewHost)
   }
   const RunResult a = annRun.get(), b = boRun.get();
   for (const NetworkMachine* machine : {&host, &ann, &bo})
-    machine->KeepShots(fs::path("lan_stall_shots") / "three" / machine->persona);
+    machine->KeepShotsAndLog(fs::path("lan_stall_shots") / "three" / machine->persona);
   ASSERT_TRUE(stalled) << "the host was not stopped in the game until both clients chose a new host\n"
                        << hostOut << a.out << b.out;
 

@@ -145,6 +145,13 @@ struct Machine {
     }
   }
 
+  // A ranked game under way, every rating 1600.
+  void RankedInGame() {
+    network.SetRanked(true);
+    network.SetNetState(NETSTATE_IN_GAME);
+    for (const auto& seat : seats) seat->rating = 1600;
+  }
+
   // Owner and troops of every country.
   std::string Countries() const {
     std::ostringstream out;
@@ -627,11 +634,7 @@ TEST(NetworkGame, AMachineTheOthersDroppedLeavesItsGameWhenItWakes) {
     Session s;
     s.Settle();
     for (size_t i = 0; i < kMachines; ++i) {
-      s[i].network.SetRanked(true);
-      s[i].network.SetNetState(NETSTATE_IN_GAME);
-      for (const auto& seat : s[i].seats) seat->rating = 1600;
-    }
-    for (size_t i = 0; i < kMachines; ++i) {
+      s[i].RankedInGame();
       // The host drops a lost member as the LAN provider does.
       s.net[i]->ops.memberLost = [](NetContext* ctx, NetMember* m) { return xk_Nal_MemberLeft(ctx, m, ctx->handOverPlayers, true); };
       if (i > 0) xk_Mig_AddOptions(s.net[i], NET_MIG_WHEN_CLOSED);
@@ -696,9 +699,7 @@ TEST(NetworkGame, AHostLeavingWithOnePlayerLeftInPlayGivesEveryMachineTheSameWin
   Session s;
   s.Settle();
   for (size_t i = 0; i < kMachines; ++i) {
-    s[i].network.SetRanked(true);
-    s[i].network.SetNetState(NETSTATE_IN_GAME);
-    for (const auto& seat : s[i].seats) seat->rating = 1600;
+    s[i].RankedInGame();
     s[i].seats[2]->inGamePlayer->SetFinished();
   }
   s[0].network.EndNetworkGame(kExitInvite);
@@ -736,9 +737,7 @@ TEST(NetworkGame, AClientWhoseHostClosedTheRunningGameFirstStillNamesItsWinner) 
     Session s;
     s.Settle();
     Machine& client = s[1];
-    client.network.SetRanked(true);
-    client.network.SetNetState(NETSTATE_IN_GAME);
-    for (const auto& seat : client.seats) seat->rating = 1600;
+    client.RankedInGame();
     client.seats[2]->inGamePlayer->SetFinished();
     if (c.leaving != kExitNone) client.application.SetExitReason(c.leaving);
     xk_DD_PostNotification(s.net[1], NET_NOTIFY_SESSION_CLOSED, 0, 0);
