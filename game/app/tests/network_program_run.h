@@ -127,6 +127,16 @@ struct NetworkMachine {
   }
 };
 
+// A duel with one result: the winner's game names a winner and its record counts the win; the
+// dropped machine's game names none and its record counts a loss.
+inline void ExpectOneWinner(const NetworkMachine& winner, const NetworkMachine& dropped)
+{
+  EXPECT_GE(winner.Winner(), 0) << LogLines(winner.UserDir(), "GAME:");
+  EXPECT_NE(LogLines(dropped.UserDir(), "GAME: the game ended; player -1 won"), "") << LogLines(dropped.UserDir(), "GAME:");
+  EXPECT_NE(LogLines(winner.UserDir(), "RECORD: profile").find(" won 1 lost 0"), std::string::npos) << LogLines(winner.UserDir(), "RECORD");
+  EXPECT_NE(LogLines(dropped.UserDir(), "RECORD: profile").find(" won 0 lost 1"), std::string::npos) << LogLines(dropped.UserDir(), "RECORD");
+}
+
 // From the start screen to the multiplayer screen (main menu row 4). The program may take
 // minutes to reach the start screen on a loaded machine.
 inline const char* const kToMultiplayerMenu = "pacing 0\nwait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 4\nframes 6\n";

@@ -49,13 +49,14 @@ HostNamed NamedHost(const NetworkMachine& machine)
 class LanStalls : public LanMachines {};
 
 // A duel whose client is stopped once the game runs, until the host has dropped it: the host wins
-// the game it is left alone in and stays at its end screen; the client, continued, is told it was
-// dropped ("told.png") and leaves: it records no win, names no winner of its own and never hosts.
+// the game it is left alone in, told the client lost the connection ("game_over.png"), and stays
+// at its end screen until the client, continued, is told it was dropped ("told.png") and leaves:
+// the client records no win, names no winner of its own and never hosts.
 TEST_F(LanStalls, AClientStoppedPastTheSilenceBoundIsToldItWasDroppedAndOnlyTheHostWins)
 {
   const std::string hostScript = HostsTheDuel(host, client) + "wait_state 11 600000\nframes 20\n" + host.Shot("in_game.png") +
                                  "play_passive on\nplay_game 13 600000\nframes 30\n" + host.Shot("game_over.png") +
-                                 client.WaitForShot("told.png") + "quit\n";
+                                 client.WaitForShot("told.png") + "click_row fe_dialog 2\nframes 10\nplay_game 6 300000\nframes 10\nquit\n";
   const std::string clientScript =
       ClientToLobby(client, host) + "wait_state 11 600000\nframes 20\n" + client.Shot("in_game.png") + ToldItWasDropped(client);
   std::future<RunResult> hosted = std::async(std::launch::async, [&] { return host.Run(hostScript, HostEnvironment()); });
@@ -85,11 +86,8 @@ TEST_F(LanStalls, AClientStoppedPastTheSilenceBoundIsToldItWasDroppedAndOnlyTheH
   EXPECT_EQ(ReadRowReport(client.dir.Path() / "told.txt").value, kDroppedText) << joined.out;
   EXPECT_NE(LogLines(client.UserDir(), "went on without this machine"), "") << LogLines(client.UserDir(), "NET:");
   EXPECT_EQ(LogLines(client.UserDir(), "hosts the game now"), "") << "the client hosted a copy of its own";
-  // One winner: the host, in the host's records; the client records its loss.
-  EXPECT_EQ(host.Winner(), host.LocalHuman()) << LogLines(host.UserDir(), "GAME:");
-  EXPECT_NE(client.Winner(), client.LocalHuman()) << LogLines(client.UserDir(), "GAME:");
-  EXPECT_NE(LogLines(host.UserDir(), "RECORD: profile").find(" won 1 lost 0"), std::string::npos) << LogLines(host.UserDir(), "RECORD");
-  EXPECT_NE(LogLines(client.UserDir(), "RECORD: profile").find(" won 0 "), std::string::npos) << LogLines(client.UserDir(), "RECORD");
+  // One winner: the host; the client records its loss.
+  ExpectOneWinner(host, client);
 }
 
 // Three programs, three human seats: the host's program is stopped once the game runs, until both

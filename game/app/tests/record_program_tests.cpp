@@ -496,7 +496,7 @@ TEST(RankedGameRecord, AStalledClientOfARankedDuelMovesTheBoardOnceZeroSum)
   // The host plays on passively to its end screen; each quits once both ratings are on the board.
   const std::string hostScript = duel.HostToTheGame() + "frames 20\n" + host.Shot("in_game.png") +
                                  "play_passive on\nplay_game 13 600000\nframes 30\n" + host.Shot("game_over.png") + "wait_file " +
-                                 rated.string() + " 300000\nquit\n";
+                                 rated.string() + " 300000\nclick_row fe_dialog 2\nframes 10\nplay_game 6 300000\nframes 10\nquit\n";
   const std::string clientScript = duel.ClientToTheGame() + "frames 20\n" + client.Shot("in_game.png") +
                                    "wait_row_text fe_dialog 1 600000 This machine\nframes 4\n" + client.Shot("told.png") +
                                    "click_row fe_dialog 2\nwait_row game_over 2 300000\nframes 4\nclick_row game_over 2\nframes 10\nwait_file " +
@@ -530,9 +530,9 @@ TEST(RankedGameRecord, AStalledClientOfARankedDuelMovesTheBoardOnceZeroSum)
   EXPECT_EQ(ReadRowReport(match).value, "Ranked Match");
   EXPECT_TRUE(fs::exists(client.dir.Path() / "told.png")) << "the client was not told it was dropped";
 
-  // One result: the host won, the client lost, on the board and in each program's statistic.
-  EXPECT_EQ(host.Winner(), host.LocalHuman()) << LogLines(host.UserDir(), "GAME:");
-  EXPECT_NE(client.Winner(), client.LocalHuman()) << LogLines(client.UserDir(), "GAME:");
+  // One result: the host won, the client lost, in each program's record, on the board and in
+  // each program's statistic.
+  ExpectOneWinner(host, client);
   EXPECT_EQ(BoardScores(dataDir, "SKILL_RANKED_WORLDDOM"), (std::map<std::string, int32_t>{{host.persona, 1616}, {client.persona, 1584}}));
   EXPECT_EQ(RatingStatistic(host), 1616);
   EXPECT_EQ(RatingStatistic(client), 1584);

@@ -1,8 +1,14 @@
-// One result per ranked game: the rules of HubGameResults by table.
+// One result per ranked game: the rules of HubGameResults by table, and the hub holding a duel's
+// two rating uploads to one zero-sum result.
 #include "tools/hub/hub_game_results.h"
+
+#include "testsupport/temp_dir.h"
+#include "tools/hub/hub_leaderboards.h"
+#include "tools/hub/tests/hub_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace XK {
@@ -88,6 +94,57 @@ TEST(HubGameResults, DetailsReadOnlyWhenWhole)
       {kRankedResultTag, 1, 0, 1600, 1, 0}, {kRankedResultTag, 1, 0, 1600, -1, 1}};
   for (const std::vector<int32_t>& details : refused)
     EXPECT_FALSE(ReadRankedResult(details, &read)) << details.size();
+}
+
+// The leaderboards file comes before the hub that keeps it.
+struct BoardsFile {
+  BoardsFile()
+  {
+    std::string error;
+    EXPECT_TRUE(boards.Open((dir.Path() / "boards.sqlite").string(), &error)) << error;
+  }
+  XK::Test::TempDir dir;
+  HubLeaderboards boards;
+};
+
+class HubRankedUploads : public BoardsFile, public HubTest::HubFixture {
+protected:
+  HubRankedUploads() : HubFixture(&boards) {}
+  HubCode Upload(HubTest::User& user, uint64_t lobby, int32_t before, int32_t score, RankedOutcome outcome)
+  {
+    const HubUploadScore upload{boards.FindBoard("SKILL_RANKED_WORLDDOM"), HubUploadMethod::ForceUpdate, score,
+                                RankedResultDetails({lobby, before, outcome, 1})};
+    for (const HubReply& reply : Ask(user, upload))
+      if (const auto* uploaded = std::get_if<HubUploaded>(&reply.body))
+        return uploaded->code;
+    return HubCode::Failed;
+  }
+  std::map<uint64_t, int32_t> Board()
+  {
+    std::vector<HubEntry> entries;
+    EXPECT_TRUE(boards.Download(boards.FindBoard("SKILL_RANKED_WORLDDOM"), 0, HubRange::Global, 1, 10, &entries));
+    std::map<uint64_t, int32_t> scores;
+    for (const HubEntry& entry : entries)
+      scores[entry.user] = entry.score;
+    return scores;
+  }
+};
+
+// Two players of a duel that lost each other both report a win: the board moves once, zero-sum.
+// A second report of one of them, and a report from a user who never was in the lobby, change
+// nothing.
+TEST_F(HubRankedUploads, ADuelBothSidesWonMovesTheBoardOnceZeroSum)
+{
+  HubTest::User ann = LogOn(1, "Ann"), bob = LogOn(2, "Bob"), cat = LogOn(3, "Cat");
+  const uint64_t lobby = ResultOf(ann, HubCreateLobby{HubLobbyType::Public, 2}).value;
+  ASSERT_EQ(ResultOf(bob, HubJoinLobby{lobby}).code, HubCode::Ok);
+  // Bob's program has left the lobby by the time its rating goes up: it still played the game.
+  ASSERT_EQ(ResultOf(bob, HubLeaveLobby{lobby}).code, HubCode::Ok);
+  EXPECT_EQ(Upload(ann, lobby, 1600, 1616, RankedOutcome::Won), HubCode::Ok);
+  EXPECT_EQ(Upload(bob, lobby, 1600, 1616, RankedOutcome::Won), HubCode::Ok);
+  EXPECT_EQ(Upload(ann, lobby, 1616, 1632, RankedOutcome::Won), HubCode::Ok);
+  EXPECT_EQ(Upload(cat, lobby, 1600, 1616, RankedOutcome::Won), HubCode::NotMember);
+  EXPECT_EQ(Board(), (std::map<uint64_t, int32_t>{{ann.id, 1616}, {bob.id, 1584}}));
 }
 
 } // namespace
