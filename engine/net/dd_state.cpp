@@ -112,6 +112,10 @@ int xk_DD_Startup(NetContext* ctx) {
     xk_DD_Shutdown(ctx);
     return e;
   }
+  if (int e = xk_Nal_RegisterRemovedClass(ctx)) {
+    xk_DD_Shutdown(ctx);
+    return e;
+  }
   if (int e = xk_DD_StartGuarantee(ctx)) {
     xk_DD_Shutdown(ctx);
     return e;

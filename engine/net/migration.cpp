@@ -60,6 +60,11 @@ int OnNotifyClient(NetContext* ctx, NetReceivedMessage* m) {
     xk_Mig_SetState(ctx, xk_Mig_CallLobbyHook(ctx, host, 1) ? XK_MSTATE_MIGRATING : XK_MSTATE_ERROR_IN_MIGRATION);
     return 0;
   }
+  // Another survivor claims the host's part: followed when its claim is the better, ignored when
+  // it is a member with a worse one (it follows the better claim in its turn).
+  if (MigFollowClaim(ctx, m->member)) return 0;
+  if (m->member && !(m->member->flags & (NET_MEMBER_GONE | NET_MEMBER_LOCAL)) && static_cast<int>(m->member->index) != ctx->migration.oldHost)
+    return 0;
   xk_Mig_SetState(ctx, !host && !m->member ? XK_MSTATE_HOST_UNRESPONSIVE : XK_MSTATE_ERROR_IN_MIGRATION);
   return 0;
 }

@@ -62,6 +62,8 @@ inline constexpr uint16_t NET_MIG_FIRST_CLASS = 40;
 
 // How long a chosen host may stay silent, and the longest wait for a phase, in seconds.
 inline constexpr double NET_MIG_PHASE_SECONDS = 10.0;
+// How often a new host notifies again the members that have not finished, in milliseconds.
+inline constexpr uint32_t NET_MIG_NOTIFY_AGAIN_MS = 1000;
 // How long the choice waits for the old host's host flag to clear, in milliseconds.
 inline constexpr uint32_t NET_MIG_HOST_FLAG_WAIT_MS = 2000;
 
@@ -76,6 +78,7 @@ struct NetMigration {
   bool registered;      // the five classes are registered
   bool choosing;        // the choice waits for the old host's flag to clear
   int32_t chooseStart;  // real ms at which that wait began
+  int32_t lastNotify;   // real ms of the new host's last "NotifyClient" round
 };
 
 }  // namespace XK

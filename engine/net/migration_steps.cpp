@@ -46,34 +46,39 @@ void BecomeHost(NetContext* ctx) {
   if (!xk_Mig_CallLobbyHook(ctx, local, 0)) xk_Mig_SetState(ctx, XK_MSTATE_ERROR_IN_MIGRATION);
 }
 
-// State 2: the smallest index that is neither the old host nor given up hosts.
-void StepPick(NetContext* ctx) {
-  NetMigration& mig = ctx->migration;
-  if (mig.oldHost >= 0) mig.tried |= NetMemberBit(static_cast<uint32_t>(mig.oldHost));
-  NetMember* chosen = nullptr;
-  for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m)) {
-    if (static_cast<int>(m->index) == mig.oldHost || (mig.tried & NetMemberBit(m->index))) continue;
-    if (!chosen || m->index < chosen->index) chosen = m;
-  }
-  if (!chosen) {
-    xk_Mig_SetState(ctx, XK_MSTATE_ERROR_IN_MIGRATION);
-    return;
-  }
-  NetMember* old = mig.oldHost >= 0 ? xk_DD_FindMemberByIndex(ctx, static_cast<uint32_t>(mig.oldHost)) : nullptr;
+// The member that hosts from now on, on this machine.
+void MakeHostMember(NetContext* ctx, NetMember* chosen) {
   for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m)) m->flags &= static_cast<uint16_t>(~NET_MEMBER_HOST);
   chosen->flags |= NET_MEMBER_HOST;
   ctx->hostMember = chosen;
   ctx->hostAddress = chosen->address;
   if (ctx->session) ctx->session->hostAddress = chosen->address;
+}
+
+// The old host is gone for this machine too: nothing more waits on it, and its players are
+// handed to the new host.
+void DropOldHost(NetContext* ctx, NetMember* old) {
+  if (old && !(old->flags & (NET_MEMBER_LOCAL | NET_MEMBER_GONE))) xk_Nal_MemberLeft(ctx, old, true, true);
+}
+
+// State 2: the smallest index that is neither the old host nor given up hosts.
+void StepPick(NetContext* ctx) {
+  NetMigration& mig = ctx->migration;
+  if (mig.oldHost >= 0) mig.tried |= NetMemberBit(static_cast<uint32_t>(mig.oldHost));
+  NetMember* chosen = MigCandidate(ctx, nullptr);
+  if (!chosen) {
+    xk_Mig_SetState(ctx, XK_MSTATE_ERROR_IN_MIGRATION);
+    return;
+  }
+  NetMember* old = mig.oldHost >= 0 ? xk_DD_FindMemberByIndex(ctx, static_cast<uint32_t>(mig.oldHost)) : nullptr;
+  MakeHostMember(ctx, chosen);
   if (chosen->flags & NET_MEMBER_LOCAL) {
     BecomeHost(ctx);
   } else {
     xk_Mig_SetState(ctx, XK_MSTATE_WAITING_FOR_HOST);
     xk_Migration_MarkContact(ctx);
   }
-  // The old host is gone for this machine too: nothing more waits on it, and its players are
-  // handed to the new host.
-  if (old && !(old->flags & NET_MEMBER_LOCAL)) xk_Nal_MemberLeft(ctx, old, true, true);
+  DropOldHost(ctx, old);
 }
 
 // State 3: the new host notifies, a client has its notice.
@@ -91,23 +96,26 @@ void StepMigrating(NetContext* ctx) {
 void StepHostNotifying(NetContext* ctx) {
   if (!OthersReport(ctx, XK_MSTATE_WAITING_FOR_HOST) && !TenSecondsSince(ctx, ctx->migration.phaseStart)) return;
   bool sent = true;
-  for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m)) {
-    if (m->flags & NET_MEMBER_LOCAL) continue;
-    uint8_t* out = nullptr;
-    if (MigSend(ctx, MIG_NOTIFY_CLIENT, NET_TO_ADDRESS, &m->address, 40, &out) != 0) {
-      sent = false;
-      continue;
-    }
-    // The notice carries nothing; its payload is zeroed.
-    for (int i = 4; i < 40; ++i) out[i] = 0;
-  }
+  for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m))
+    if (!(m->flags & NET_MEMBER_LOCAL) && MigNotify(ctx, m) != 0) sent = false;
   if (xk_DD_Flush(ctx, NET_FLUSH_EVERYTHING) != 0) sent = false;
   xk_Mig_SetState(ctx, sent ? XK_MSTATE_WATING_FOR_MIGRANTS : XK_MSTATE_ERROR_IN_MIGRATION);
   xk_Migration_MarkStart(ctx);
+  ctx->migration.lastNotify = NowMs(ctx);
 }
 
-// State 7: the new host waits for every other member to finish; silent ones are timed out.
+// State 7: the new host waits for every other member to finish; silent ones are timed out. A
+// member that has not finished is notified again every NET_MIG_NOTIFY_AGAIN_MS: one that started
+// its own migration after the first notice (its host fell silent for it later) would otherwise
+// wait for a notice that never comes, give this machine up and host a game of its own.
 void StepWaitingForMigrants(NetContext* ctx) {
+  NetMigration& mig = ctx->migration;
+  if (static_cast<uint32_t>(NowMs(ctx) - mig.lastNotify) >= NET_MIG_NOTIFY_AGAIN_MS) {
+    mig.lastNotify = NowMs(ctx);
+    for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m))
+      if (!(m->flags & NET_MEMBER_LOCAL) && m->migrationStatus != XK_MSTATE_FINISHED) MigNotify(ctx, m);
+    xk_DD_Flush(ctx, NET_FLUSH_EVERYTHING);
+  }
   if (!xk_DD_CheckMemberTimeouts(ctx) && OthersReport(ctx, XK_MSTATE_FINISHED)) xk_Mig_SetState(ctx, XK_MSTATE_FINISHED);
 }
 
@@ -140,6 +148,53 @@ int StepFailed(NetContext* ctx) {
 }
 
 }  // namespace
+
+int XK::MigNotify(NetContext* ctx, NetMember* member) {
+  uint8_t* out = nullptr;
+  if (int e = MigSend(ctx, MIG_NOTIFY_CLIENT, NET_TO_ADDRESS, &member->address, 40, &out)) return e;
+  // The notice carries nothing; its payload is zeroed.
+  for (int i = 4; i < 40; ++i) out[i] = 0;
+  return 0;
+}
+
+NetMember* XK::MigCandidate(NetContext* ctx, const NetMember* replaced) {
+  const NetMigration& mig = ctx->migration;
+  NetMember* chosen = nullptr;
+  for (NetMember* m = xk_DD_FirstMember(ctx); m; m = xk_DD_NextMember(m)) {
+    if (m == replaced || static_cast<int>(m->index) == mig.oldHost || (mig.tried & NetMemberBit(m->index))) continue;
+    if (!chosen || m->index < chosen->index) chosen = m;
+  }
+  return chosen;
+}
+
+bool XK::MigFollowClaim(NetContext* ctx, NetMember* claimant) {
+  NetMigration& mig = ctx->migration;
+  if (!claimant || (claimant->flags & (NET_MEMBER_GONE | NET_MEMBER_LOCAL)) || static_cast<int>(claimant->index) == mig.oldHost ||
+      (mig.tried & NetMemberBit(claimant->index)))
+    return false;
+  const int state = mig.state;
+  const bool choosing = state == XK_MSTATE_MIGRATION_INITIATED || state == XK_MSTATE_THROW_HOST || state == XK_MSTATE_START_MIGRATING;
+  // While choosing, the session's host member is the one being replaced (or given up).
+  NetMember* replaced = choosing ? ctx->hostMember : nullptr;
+  if (claimant == replaced) return false;
+  // The host this machine would choose, or has chosen (itself when it hosts).
+  const NetMember* expected = choosing ? MigCandidate(ctx, replaced) : ctx->hostMember;
+  if (expected && expected->index < claimant->index) return false;
+  if (choosing && replaced) {
+    if (mig.oldHost < 0) mig.oldHost = replaced->index;
+    mig.tried |= NetMemberBit(replaced->index);
+  }
+  NetMember* old = mig.oldHost >= 0 ? xk_DD_FindMemberByIndex(ctx, static_cast<uint32_t>(mig.oldHost)) : nullptr;
+  // A machine that took the host's part steps down: the smaller index hosts.
+  ctx->sessionFlags &= static_cast<uint16_t>(~1u);
+  ctx->nal.hosting = false;
+  mig.choosing = false;
+  NetTrace(ctx, 1, "migration: member %u claims the host's part with the better claim; followed", claimant->index);
+  MakeHostMember(ctx, claimant);
+  xk_Mig_SetState(ctx, xk_Mig_CallLobbyHook(ctx, claimant, 1) ? XK_MSTATE_MIGRATING : XK_MSTATE_ERROR_IN_MIGRATION);
+  DropOldHost(ctx, old);
+  return true;
+}
 
 void XK::MigGivePlayersToHost(NetContext* ctx) {
   NetMember* host = xk_DD_HostMember(ctx);

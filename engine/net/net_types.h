@@ -207,6 +207,9 @@ struct NetMember {
   uint32_t lastSend;
   uint32_t knownMembers;
   uint32_t silence;
+  // Real ms at which this member, once gone, was last told it was dropped (session_removed.cpp).
+  uint32_t removedNoticeAt;
+  bool removedNoticeSent;
   uint8_t observerData[4];
   uint16_t orderNumbers[3];
   uint16_t migrationStatus;

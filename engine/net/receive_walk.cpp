@@ -1,6 +1,7 @@
 #include "engine/foundation/core/error.h"
 #include "engine/net/data_dist.h"
 #include "engine/net/net_local.h"
+#include "engine/net/session.h"
 
 #include <cmath>
 #include <cstdio>
@@ -130,11 +131,13 @@ bool xk_DD_ReceiveDatagram(NetContext* ctx, const NetPacket& p) {
     p.member->flags &= static_cast<uint16_t>(~NET_MEMBER_RESET_BUNDLE);
     p.member->silence = 0;
   }
+  bool carriesRemovedNotice = false;
   for (uint32_t at = NET_DATAGRAM_HEADER; at < p.size;) {
     WalkMessage m;
     ReadWalkMessage(ctx, p.data + at, p.size - at, loopback, &m);
     const uint8_t* msg = p.data + at;
     at += m.size;
+    if (ctx->nal.removedClass && (m.word & NET_WORD_ID_MASK) == ctx->nal.removedClass) carriesRemovedNotice = true;
     ++ctx->counters.messagesReceived;
     NetReceivedMessage r{};
     r.member = p.member;
@@ -168,6 +171,8 @@ bool xk_DD_ReceiveDatagram(NetContext* ctx, const NetPacket& p) {
     }
     NetDeliver(ctx, m.cls, &r, loopback);
   }
+  // A machine this session dropped and that goes on sending is told so (session_removed.cpp).
+  if (!p.member && !loopback) xk_Nal_AnswerRemovedSender(ctx, p.source, carriesRemovedNotice);
   return true;
 }
 

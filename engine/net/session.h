@@ -86,6 +86,9 @@ inline constexpr const char* NET_SESSION_ID_KEY = "session_id";
 // another address than its own is dropped once the session has an entry.
 inline constexpr const char* NET_HOST_ADDRESS_KEY = "host_address";
 
+// How often a machine the session dropped is told so, at most: once in this many real ms.
+inline constexpr uint32_t NET_REMOVED_NOTICE_INTERVAL = 1000;
+
 // How often one source address gets a session answer: at most once in this many ms.
 inline constexpr uint32_t NET_SESSION_ANSWER_INTERVAL = 250;
 inline constexpr int NET_SESSION_ANSWER_SOURCES = 16;
@@ -135,6 +138,12 @@ struct NetSessionLayer {
   void (*propertyHook)(NetContext*, NetPropertyBlock*);
   NetAnswerRecord answered[NET_SESSION_ANSWER_SOURCES];
   NetPendingPlayer pending[NET_PENDING_PLAYERS];
+  // The class id of "xkNmNalRemoved" (registered after host migration's classes; 0 before).
+  uint16_t removedClass;
+  // A member of this session told this machine that it no longer counts it as a member (its
+  // index in removedBy): the others went on without this machine.
+  bool removed;
+  uint8_t removedBy;
 };
 
 }  // namespace XK
@@ -186,6 +195,23 @@ void xk_Nal_BuildSessionBlock(XK::NetContext* ctx, XK::NetPropertyBlock* block, 
 int xk_Nal_MemberLeft(XK::NetContext* ctx, XK::NetMember* member, bool handToHost, bool announce);
 // Tells every other remote member that the member left.
 int xk_Nal_AnnounceMemberLeft(XK::NetContext* ctx, XK::NetMember* member);
+
+// --- A dropped machine learns it (session_removed.cpp) -------------------------------------------
+// A machine this session dropped (a member gone, most often for silence: a stalled process, a
+// laptop that slept) may wake and go on sending as if nothing happened. Every datagram from the
+// address of a member gone from this session is answered with "xkNmNalRemoved" (4 bytes, not
+// guaranteed: the next datagram asks again), at most once per NET_REMOVED_NOTICE_INTERVAL for
+// that member, never for a datagram that itself carries the notice (two machines that dropped
+// each other do not answer each other for ever). The notice counts only from a live member of
+// the receiver's session: the machine that hears it knows the others went on without it
+// (xk_Nal_WasRemoved) and leaves.
+// Registers the class after host migration's (its id follows theirs; the game's come after).
+int xk_Nal_RegisterRemovedClass(XK::NetContext* ctx);
+// The receive walk's call for a datagram that no member sent; `carriesNotice`: it held the notice.
+void xk_Nal_AnswerRemovedSender(XK::NetContext* ctx, const XK::NetAddress& source, bool carriesNotice);
+// True once a live member said this machine was dropped (*by: that member's index); a new
+// session forgets it.
+bool xk_Nal_WasRemoved(const XK::NetContext* ctx, int* by = nullptr);
 
 // --- Players (session_players.cpp) --------------------------------------------------------------
 // The host makes the player at once (*out); a client asks the host (*out null: the player appears

@@ -141,6 +141,7 @@ int FinishJoin(NetContext* ctx, NetworkSession* s) {
   nal.connected = true;
   nal.hosting = false;
   nal.sessionLost = false;
+  nal.removed = false;
   return 0;
 }
 
@@ -246,6 +247,7 @@ int xk_Nal_HostSession(NetContext* ctx, NetworkSession* session) {
   NalStartHosting(ctx);
   nal.connected = true;
   nal.sessionLost = false;
+  nal.removed = false;
   return 0;
 }
 

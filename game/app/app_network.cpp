@@ -179,8 +179,8 @@ public:
     profile->data.AddToRating(gameType, rating - profile->data.GetRating(gameType));
     m_app.GetProfileManager().SaveActive();
   }
-  void PublishRating(int gameType, int rating) override {
-    m_app.GetFrontEnd()->QueueRatingScore(gameType, rating);
+  void PublishRating(int gameType, int rating, const std::vector<int32_t>& result) override {
+    m_app.GetFrontEnd()->QueueRatingScore(gameType, rating, result);
     if (XK::CPlayerProfile* profile = m_app.GetProfileManager().GetActiveProfile())
       XK::SetAchievementStat(&profile->achievements, profile->name.controller, XK::kEloStatId, rating);
   }

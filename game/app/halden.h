@@ -406,6 +406,10 @@ private:
   void RunExitStep(const std::function<void(CHalden&, int)>& step, int reason);
   void EndRunningGame(int reason);
   bool MayLeave() const;
+  // A network game lost to this machine (its connection gone, the others on without it), once
+  // it is out of its session: `text` (none: no message) over the end screen, once, and the
+  // game left when the player leaves that screen.
+  bool LeaveLostGame(int reason, const char* text);
   // Resolves a required data file; an empty result is a fatal report naming it.
   std::string RequireDataFile(const char* name);
 

@@ -257,23 +257,16 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
       net.RequestDisconnect();
       return false;
     }
-    if (m_frontEnd->GetHudDialogCount() != 0)
-      return false;
-    m_returnScreen = RETURN_MAIN;
-    if (!IsLostSessionMessageShown() && reason != kExitMigrationEnded) {
-      SetLostSessionMessageShown(true);
-      m_frontEnd->ShowMessage("NET_LOST_SESSION");
-    }
-    EndRunningGame(reason);
-    if (!m_game || GetAppState() == kAppWaitBeginPlay || !m_game->HasStarted())
-      m_mayLeave[0] = true;
-    return MayLeave();
+    return LeaveLostGame(reason, reason != kExitMigrationEnded ? "NET_LOST_SESSION" : nullptr);
   case kExitOwnPlayerRemoved:
     if (online) {
       net.RequestDisconnect();
       m_returnScreen = RETURN_MAIN;
       return false;
     }
+    // Dropped by the others for silence: told over the end screen, as a lost connection is.
+    if (net.WasDroppedByOthers())
+      return LeaveLostGame(reason, "NET_DROPPED_FROM_GAME");
     m_frontEnd->DestroyAllDialogs();
     *message = "NET_KICKED_FROM_GAME";
     return true;
@@ -296,6 +289,21 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
   default:
     return true;
   }
+}
+
+bool CHalden::LeaveLostGame(int reason, const char* text)
+{
+  if (m_frontEnd->GetHudDialogCount() != 0)
+    return false;
+  m_returnScreen = RETURN_MAIN;
+  if (!IsLostSessionMessageShown() && text) {
+    SetLostSessionMessageShown(true);
+    m_frontEnd->ShowMessage(text);
+  }
+  EndRunningGame(reason);
+  if (!m_game || GetAppState() == kAppWaitBeginPlay || !m_game->HasStarted())
+    m_mayLeave[0] = true;
+  return MayLeave();
 }
 
 void CHalden::FinishExit(int reason, const std::string& message)

@@ -245,7 +245,7 @@ public:
     SetChapterMission(mission);
   }
   void QueueLeaderboardScore(int board, int score) override;
-  void QueueRatingScore(int gameType, int rating) override;
+  void QueueRatingScore(int gameType, int rating, const std::vector<int32_t>& result) override;
   void RestartAtReturnScreen() override;
   bool AreScenesPrepared() override { return m_frontEndReady; }
   void RemoveFrontEndScene() override { UnloadBackgroundScene(); }

@@ -163,13 +163,13 @@ void CFrontEnd::QueueLeaderboardScore(int board, int score)
     m_leaderboards->QueueScore(board, score);
 }
 
-void CFrontEnd::QueueRatingScore(int gameType, int rating)
+void CFrontEnd::QueueRatingScore(int gameType, int rating, const std::vector<int32_t>& result)
 {
   if (!m_leaderboards)
     return;
   const int32_t board = CLeaderboards::SkillBoardOfGameType(gameType);
   m_leaderboards->Select(board);
-  m_leaderboards->QueueScore(board, rating);
+  m_leaderboards->QueueScore(board, rating, result);
 }
 
 bool CFrontEnd::IsMovieNameAcceptable(const char* file)

@@ -29,13 +29,15 @@ void CLeaderboards::PumpUploads() {
   if (m_service->IsUploadBusy()) return;
   if (!m_uploadInProgress) {
     if (!m_uploadQueue.empty()) {
-      m_service->FindUploadBoard(m_uploadQueue.front().first);
+      m_service->FindUploadBoard(m_uploadQueue.front().board);
       m_uploadInProgress = true;
     }
     return;
   }
   if (!m_uploadQueue.empty()) {
-    if (m_service->UploadScore(m_uploadQueue.front().second, nullptr, 0) == XK::kLeaderboardNoBoard)
+    const QueuedScore& queued = m_uploadQueue.front();
+    const int32_t* details = queued.details.empty() ? nullptr : queued.details.data();
+    if (m_service->UploadScore(queued.score, details, static_cast<int32_t>(queued.details.size())) == XK::kLeaderboardNoBoard)
       m_uploadQueue.clear();
     else
       m_uploadQueue.pop_front();

@@ -136,7 +136,11 @@ public:
   void Init();
   // The same over a given service (null: none).
   void Init(std::unique_ptr<XK::ILeaderboard> service);
-  void QueueScore(int32_t boardId, int32_t score) { m_uploadQueue.emplace_back(boardId, score); }
+  // `details` go with the score (a ranked game's result, platform/online/ranked_result.h).
+  void QueueScore(int32_t boardId, int32_t score, std::vector<int32_t> details = {})
+  {
+    m_uploadQueue.push_back({boardId, score, std::move(details)});
+  }
   void PumpUploads();
   void SetFilter(int32_t filter);
   void UpdateSelected();
@@ -156,6 +160,11 @@ private:
   int32_t m_selected = -1;
   std::unique_ptr<XK::ILeaderboard> m_service;
   int32_t m_filter = kLeaderboardFilterOverall;
-  std::deque<std::pair<int32_t, int32_t>> m_uploadQueue;
+  struct QueuedScore {
+    int32_t board;
+    int32_t score;
+    std::vector<int32_t> details;
+  };
+  std::deque<QueuedScore> m_uploadQueue;
   bool m_uploadInProgress = false;
 };

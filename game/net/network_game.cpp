@@ -342,6 +342,7 @@ bool CNetworkGame::SendStartLoading() {
 void CNetworkGame::Update() {
   UpdateInvite();
   if (!m_connected) return;
+  NoteOwnStall();
   xk_VoiceChat_Update();
   xk_DD_Flush(m_ctx, NET_FLUSH_EVERYTHING);
   xk_DD_Update(m_ctx, nullptr);
@@ -349,7 +350,9 @@ void CNetworkGame::Update() {
     UpdateDisconnect();
     if (!m_connected) return;
   }
-  if (m_hostMigrating) {
+  if (LeaveIfDropped()) {
+    // The others went on without this machine: it neither hosts nor chooses a host.
+  } else if (m_hostMigrating) {
     UpdateMigration();
   } else {
     UpdateCatchUp();
@@ -535,6 +538,7 @@ void CNetworkGame::MarkDroppedMembers() {
     const NetMember* member = xk_DD_FindMemberByIndex(m_ctx, static_cast<uint32_t>(seat->member));
     if (member && !(member->flags & NET_MEMBER_TIMED_OUT)) continue;
     seat->disconnected = true;
+    if (!(m_droppedMembers & (1u << seat->member))) xk_Log_Printf("NET: member %d fell silent and was dropped\n", seat->member);
     m_droppedMembers |= 1u << seat->member;
     m_lastDroppedMember = seat->member;
   }

@@ -141,8 +141,9 @@ public:
   // The rating a ranked game changes: read and write the active profile's rating.
   virtual bool GetRating(int /*gameType*/, int* /*rating*/) const { return false; }
   virtual void SetRating(int /*gameType*/, int /*rating*/) {}
-  // A ranked game's new rating: to the leaderboard of its game type and the rating statistic.
-  virtual void PublishRating(int /*gameType*/, int /*rating*/) {}
+  // A ranked game's new rating: to the leaderboard of its game type (with the game's result as
+  // the upload's details, platform/online/ranked_result.h) and the rating statistic.
+  virtual void PublishRating(int /*gameType*/, int /*rating*/, const std::vector<int32_t>& /*result*/) {}
   // Hands a seat whose machine left to the computer: the host's own computer player plays it,
   // a client follows the host's decisions for it.
   virtual void TransferToAI(CSessionPlayer& /*player*/) {}
@@ -202,6 +203,7 @@ public:
   bool IsWaitingForHostEnd() const override { return IsClient() && m_netState == NETSTATE_IN_GAME; }
   int CountOtherActivePlayers() const override;
   bool PlaysOnWithoutThisMachine() const override { return CountOtherActivePlayers() > 1; }
+  bool WasDroppedByOthers() const override { return m_droppedByOthers; }
   void EndNetworkGame(int reason) override;
   // The host decides how a network game it ends came out, once, before anyone records it: a
   // leave by this machine's player (the menu, the quit control) first gives that player its
@@ -430,6 +432,14 @@ private:
   void ResetCatchUp();
   // After members timed out: their seats are marked disconnected and their ids dropped.
   void MarkDroppedMembers();
+  // This machine dropped by the others (network_dropped.cpp). Each update notes a stall of this
+  // machine's own past the silence bound; a running game that a survivor says went on without
+  // this machine, or whose other machines (on a client: its host) all fell silent after such a
+  // stall without being heard since, ends as a leave of this machine's players (exit reason 14,
+  // "NET_DROPPED_FROM_GAME"). True from then on: nothing else of the upkeep runs.
+  void NoteOwnStall();
+  bool LostEveryoneAfterOwnStall(bool hostOnly) const;
+  bool LeaveIfDropped();
   // Destroys a network player through the provider (nothing for -1 or an unknown id).
   void DestroyNetPlayer(int id);
   // The network player of a machine that left went to the host (`hostOwned`: the host owned it).
@@ -486,6 +496,8 @@ private:
   bool m_ranked = false;
   // The session's game has changed the rating already: it changes once per game.
   bool m_ratingApplied = false;
+  // The online lobby the running game is played in (0: none): a ranked result names its game so.
+  uint64_t m_gameLobby = 0;
   bool m_inviteReady = false;
   int32_t m_inviteStartTime = 0;
   uint32_t m_expectedMembers = 0;
@@ -500,6 +512,11 @@ private:
   uint32_t m_progressCount = 0;  // the game's decisions when the stall watch last saw one move
   int32_t m_progressTime = 0;
   bool m_stallShown = false;
+  // Engine ms of the last update and of the end of this machine's last stall past the silence
+  // bound (0: none in this game); whether the others dropped this machine from its running game.
+  uint32_t m_lastUpdateMs = 0;
+  uint32_t m_ownStallEnd = 0;
+  bool m_droppedByOthers = false;
   float m_joinTimeout = 0.0f;
   int32_t m_joinClock = 0;
   // The faction sequence numbers by network player id: the next one the host sends, and the

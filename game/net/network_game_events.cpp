@@ -7,6 +7,7 @@
 
 #include "engine/net/data_dist.h"
 #include "engine/net/migration.h"
+#include "engine/net/online/steam_provider.h"
 #include "engine/net/voice/voice_chat.h"
 #include "game/net/network_game.h"
 #include "game/net/network_game_local.h"
@@ -130,6 +131,9 @@ struct CNetworkGameEvents {
     if (!net) return 0;
     net->m_netState = NETSTATE_IN_GAME;
     net->m_droppedMembers = 0;
+    net->m_droppedByOthers = false;
+    net->m_ownStallEnd = 0;
+    net->m_gameLobby = xk_Steam_ProviderInstalled(ctx) ? xk_Steam_CurrentLobby(ctx) : 0;
     // A running game takes no joiners on any machine: every survivor of a lost host must see the
     // session closed for a migration to be allowed.
     xk_DD_SetOption(ctx, 0, 21);

@@ -5,6 +5,7 @@
 #include "game/net/network_game.h"
 #include "game/rules/game.h"
 #include "game/rules/in_game_player.h"
+#include "platform/online/ranked_result.h"
 
 double xk_Net_ExpectedScore(int own, int other) { return 1.0 / (std::pow(10.0, (other - own) / 400.0) + 1.0); }
 
@@ -50,12 +51,22 @@ void CNetworkGame::ApplyRatingChange() {
   int rating = 0;
   if (m_ratingApplied || !m_ranked || !game || !m_host->GetRating(game->GetSession()->gameType, &rating)) return;
   m_ratingApplied = true;
-  rating += ComputeRatingChange();
+  XK::RankedResult result;
+  result.game = m_gameLobby;
+  result.before = rating;
+  const int change = ComputeRatingChange();
+  result.outcome = change > 0 ? XK::RankedOutcome::Won : change < 0 ? XK::RankedOutcome::Lost : XK::RankedOutcome::Even;
+  const CInGamePlayer* local = game->FindLocalHumanPlayer();
+  for (const CSessionPlayer* seat : m_host->GetSessionPlayers())
+    if (seat->inGamePlayer && seat->inGamePlayer != local) ++result.opponents;
+  rating += change;
   m_host->SetRating(game->GetSession()->gameType, rating);
   for (CSessionPlayer* seat : m_host->GetSessionPlayers())
     if (seat->IsLocalHuman()) {
       seat->rating = rating;
       break;
     }
-  m_host->PublishRating(game->GetSession()->gameType, rating);
+  // The board's keeper holds the game to one result by these details: without a lobby (no
+  // online game) there is none to hold it to.
+  m_host->PublishRating(game->GetSession()->gameType, rating, result.game ? XK::RankedResultDetails(result) : std::vector<int32_t>{});
 }

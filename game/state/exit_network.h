@@ -30,5 +30,8 @@ public:
   // The local players are handed over, or the game ends.
   virtual void QuitGame() {}
   virtual int GetConnectionState() const { return 0; }
+  // The others went on without this machine (it was silent past their bound): its player was
+  // removed for that, not by the host's choice.
+  virtual bool WasDroppedByOthers() const { return false; }
   virtual void RequestDisconnect() {}
 };

@@ -6,6 +6,9 @@
 // Threads: StartOnLoadingThread runs on the loading thread and StartOnDataThread on the data
 // thread, each once; every other call comes from the main thread.
 
+#include <cstdint>
+#include <vector>
+
 class IFrontEnd {
 public:
   virtual ~IFrontEnd() = default;
@@ -94,5 +97,6 @@ public:
   // The leaderboards model: a score queued for upload; a ranked game's new rating queued to
   // the skill board of its game type, which the leaderboard screen then shows.
   virtual void QueueLeaderboardScore(int /*board*/, int /*score*/) {}
-  virtual void QueueRatingScore(int /*gameType*/, int /*rating*/) {}
+  // `result`: the game's result as the upload's details (platform/online/ranked_result.h).
+  virtual void QueueRatingScore(int /*gameType*/, int /*rating*/, const std::vector<int32_t>& /*result*/) {}
 };

@@ -473,7 +473,14 @@ void HubState::Dispatch(Session& session, const HubHeader& header, const HubRequ
   } else if (const auto* m = std::get_if<HubUploadScore>(&body)) {
     HubUploaded uploaded;
     uploaded.code = HubCode::NoSuchBoard;
-    if (m_boards) uploaded = m_boards->Upload(m->board, session.user, m->method, m->score, m->details);
+    // A ranked game's result is held to one per game (hub_game_results.h).
+    int32_t score = m->score;
+    RankedResult result;
+    const HubGameResults::Verdict verdict =
+        ReadRankedResult(m->details, &result) ? m_results.Settle(m->board, session.user, result, &score) : HubGameResults::Verdict::Store;
+    if (verdict == HubGameResults::Verdict::NotPlayer) uploaded.code = HubCode::NotMember;
+    else if (verdict == HubGameResults::Verdict::Refuse) uploaded.code = HubCode::Ok;
+    else if (m_boards) uploaded = m_boards->Upload(m->board, session.user, m->method, score, m->details);
     MarkUsed(session.user);
     Answer(to, header, uploaded, &session);
   }
@@ -489,6 +496,7 @@ HubResult HubState::CreateLobby(Session& session, const HubCreateLobby& request)
   lobby.members.push_back(session.user);
   session.lobby = lobby.id;
   const uint64_t id = lobby.id;
+  m_results.NoteMember(id, session.user);
   PushLobbyState(m_lobbies.emplace(id, std::move(lobby)).first->second);
   return {HubCode::Ok, id};
 }
@@ -508,6 +516,7 @@ HubResult HubState::JoinLobby(Session& session, uint64_t id) {
   lobby.members.push_back(session.user);
   if (back && lapse.owner) lobby.owner = session.user;
   session.lobby = id;
+  m_results.NoteMember(id, session.user);
   PushLobbyState(lobby);
   return {HubCode::Ok, id};
 }

@@ -32,6 +32,7 @@
 //   back with it. A log-on alone puts nobody back: a restarted program knows nothing of the game.
 // - Invitations: at most invitationsPerWindow from one sender in invitationWindowSeconds; the
 //   rest are dropped, answered SlowDown, counted and logged once a window.
+// - A ranked game's rating uploads are held to one result per game (hub_game_results.h).
 // - A repeated request (same number, same session) gets the earlier answer again instead of
 //   being done twice, so a client may resend a request whose answer was lost.
 //
@@ -41,6 +42,7 @@
 #include "platform/sockets/sockets.h"
 #include "tools/hub/hub_accounts.h"
 #include "tools/hub/hub_admission.h"
+#include "tools/hub/hub_game_results.h"
 
 #include <cstdint>
 #include <map>
@@ -212,6 +214,7 @@ private:
   size_t m_newAccountSessions = 0;
   HubToken m_challengeKey;
   std::map<uint64_t, Lobby> m_lobbies;           // by lobby id
+  HubGameResults m_results;                      // ranked games' results, one per game
   uint32_t m_nextLobby = 1;
 };
 

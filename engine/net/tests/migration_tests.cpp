@@ -127,9 +127,11 @@ TEST(MigrationClasses, TheFiveFollowTheSessionLayersInOrder) {
     ASSERT_EQ(xk_DD_GetClassRecord(ctx.get(), &record), 0);
     EXPECT_STREQ(record.name, names[i]);
   }
-  EXPECT_EQ(ctx->classCount, NET_MIG_FIRST_CLASS + MIG_CLASS_COUNT) << "the game's classes follow";
+  // The dropped machine's notice comes next (session_removed.cpp), then the game's classes.
+  EXPECT_EQ(ctx->nal.removedClass, NET_MIG_FIRST_CLASS + MIG_CLASS_COUNT);
+  EXPECT_EQ(ctx->classCount, NET_MIG_FIRST_CLASS + MIG_CLASS_COUNT + 1) << "the game's classes follow";
   EXPECT_EQ(xk_Mig_RegisterMessageClasses(ctx.get()), 0) << "a second registration changes nothing";
-  EXPECT_EQ(ctx->classCount, NET_MIG_FIRST_CLASS + MIG_CLASS_COUNT);
+  EXPECT_EQ(ctx->classCount, NET_MIG_FIRST_CLASS + MIG_CLASS_COUNT + 1);
 }
 
 // Seen from member 1 of three (0 hosts): with the local machine two candidates, without it one.
@@ -211,26 +213,33 @@ TEST_F(Migration, ASilentChosenHostIsGivenUpForTheNextIndex) {
   EXPECT_TRUE(xk_DD_IsHost(M(2)));
 }
 
-// "NotifyClient" changes a waiting client's state by who sent it.
-TEST_F(Migration, ANoticeFromAnyoneButTheChosenHostFailsTheClient) {
+// "NotifyClient" changes a waiting client's state by who sent it: the host it waits for, or a
+// member with a better claim (a smaller index), is followed; a worse claim is left to follow the
+// better one; the old host, or a sender it does not know, fails or gives up its wait.
+TEST_F(Migration, ANoticeIsFollowedFromTheChosenHostOrABetterClaim) {
   const struct {
     const char* name;
+    int waitsOn;      // the member the client waits for
     int sender;       // machine that sends the notice
     bool forgetHost;  // the client knows no host member
     bool forgetSender;
     int expected;
+    int hostAfter;
   } cases[] = {
-      {"the chosen host", 1, false, false, XK_MSTATE_MIGRATING},
-      {"another member", 3, false, false, XK_MSTATE_ERROR_IN_MIGRATION},
-      {"nobody known", 3, true, true, XK_MSTATE_HOST_UNRESPONSIVE},
+      {"the chosen host", 1, 1, false, false, XK_MSTATE_MIGRATING, 1},
+      {"a worse claim", 1, 3, false, false, XK_MSTATE_WAITING_FOR_HOST, 1},
+      {"a better claim", 3, 1, false, false, XK_MSTATE_MIGRATING, 1},
+      {"the old host", 1, 0, false, false, XK_MSTATE_ERROR_IN_MIGRATION, 1},
+      {"nobody known", 1, 3, true, true, XK_MSTATE_HOST_UNRESPONSIVE, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Make(4);
     NetContext* client = M(2);
-    // The client waits for member 1, as after its choice.
+    // The client waits for its chosen member, as after its choice; member 0 was the host.
     xk_Mig_SetState(client, XK_MSTATE_WAITING_FOR_HOST);
-    NetMember* chosen = net->Member(2, 1);
+    client->migration.oldHost = 0;
+    NetMember* chosen = net->Member(2, static_cast<size_t>(c.waitsOn));
     for (NetMember* m = xk_DD_FirstMember(client); m; m = xk_DD_NextMember(m)) m->flags &= ~NET_MEMBER_HOST;
     chosen->flags |= NET_MEMBER_HOST;
     client->hostMember = c.forgetHost ? nullptr : chosen;
@@ -249,6 +258,32 @@ TEST_F(Migration, ANoticeFromAnyoneButTheChosenHostFailsTheClient) {
       xk_DD_Update(client, nullptr);
     }
     EXPECT_EQ(xk_Mig_GetState(client), c.expected);
+    EXPECT_EQ(HostIndexOn(2), c.hostAfter);
+  }
+}
+
+// The host falls silent for one survivor long before the other (a loaded machine counts its
+// silence slowly): member 1 hosts and notifies while member 2 still plays under the old host.
+// Member 2's own migration, started well after that notice, still ends under member 1: every
+// survivor ends with one host, not one each. Member 2 started while member 1 waits for it, and
+// later still.
+TEST_F(Migration, ASurvivorThatStartsLateFollowsTheHostTheOthersChose) {
+  for (uint32_t late : {12000u, 30000u}) {
+    SCOPED_TRACE(testing::Message() << "member 2 starts " << late << " ms later");
+    Make(4);
+    Kill(0);
+    for (int i : {1, 3}) xk_Mig_Start(M(i));
+    Pump(late);
+    EXPECT_EQ(xk_Mig_GetState(M(2)), XK_MSTATE_NONE);
+    xk_Mig_Start(M(2));
+    for (uint32_t t = 0; t < 60000 && !AllEnded(); t += 100) Pump(100);
+    for (int i = 1; i <= 3; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(seen[static_cast<size_t>(i)].endedIn.size(), 1u);
+      EXPECT_EQ(seen[static_cast<size_t>(i)].endedIn[0], XK_MSTATE_MIGRATION_SUCCESSFUL);
+      EXPECT_EQ(HostIndexOn(i), 1);
+      EXPECT_EQ(xk_DD_IsHost(M(i)), i == 1);
+    }
   }
 }
 

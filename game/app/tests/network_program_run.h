@@ -5,11 +5,15 @@
 
 #include "game/app/tests/program_run.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace XK::ProgramRun {
 
@@ -50,9 +54,34 @@ struct NetworkMachine {
   }
   // The same started in the background, its output in "out.txt": for a test that ends the
   // program from outside (the run is killed at the latest when the object goes).
-  std::unique_ptr<StartedTolmaran> Start(const std::string& script, const std::string& environment) const
+  std::unique_ptr<StartedTolmaran> Start(const std::string& script, const std::string& environment, const std::string& arguments = "") const
   {
-    return std::make_unique<StartedTolmaran>(display.Name(), Arguments(script), dir.Path() / "out.txt", Environment(environment));
+    return std::make_unique<StartedTolmaran>(display.Name(), Arguments(script) + arguments, dir.Path() / "out.txt", Environment(environment));
+  }
+  // What a program started so wrote, once it has ended.
+  std::string Output() const
+  {
+    std::ifstream out(dir.Path() / "out.txt");
+    return std::string(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+  }
+  // Stops the program once every shot of `inGame` exists, continues it once `dropped` holds (the
+  // others have dropped it): a machine that stands still past the others' silence bound. False
+  // when `ended` said a run ended first.
+  static bool StallUntil(StartedTolmaran& stalled, const std::vector<fs::path>& inGame, const std::function<bool()>& dropped,
+                         const std::function<bool()>& ended)
+  {
+    const auto until = [&](const std::function<bool()>& done) {
+      while (!done())
+        if (ended())
+          return done();
+      return true;
+    };
+    if (!until([&] { return std::all_of(inGame.begin(), inGame.end(), [](const fs::path& shot) { return fs::exists(shot); }); }))
+      return false;
+    stalled.Signal(SIGSTOP);
+    const bool wasDropped = until(dropped);
+    stalled.Signal(SIGCONT);
+    return wasDropped;
   }
   std::string Arguments(const std::string& script) const
   {
@@ -72,6 +101,13 @@ struct NetworkMachine {
       if (entry.path().extension() == ".png")
         fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
   }
+  // The shots and the program's log ("log.txt"), to be read after a run that went wrong.
+  void KeepShotsAndLog(const fs::path& folder) const
+  {
+    KeepShots(folder);
+    if (fs::exists(fs::path(UserDir()) / "DUVEZA.TXT"))
+      fs::copy_file(fs::path(UserDir()) / "DUVEZA.TXT", folder / "log.txt", fs::copy_options::overwrite_existing);
+  }
   // The winner the log names at the game's end ("GAME: the game ended; player P won"), -1 for none.
   int Winner() const
   {
@@ -90,6 +126,16 @@ struct NetworkMachine {
     return player;
   }
 };
+
+// A duel with one result: the winner's game names a winner and its record counts the win; the
+// dropped machine's game names none and its record counts a loss.
+inline void ExpectOneWinner(const NetworkMachine& winner, const NetworkMachine& dropped)
+{
+  EXPECT_GE(winner.Winner(), 0) << LogLines(winner.UserDir(), "GAME:");
+  EXPECT_NE(LogLines(dropped.UserDir(), "GAME: the game ended; player -1 won"), "") << LogLines(dropped.UserDir(), "GAME:");
+  EXPECT_NE(LogLines(winner.UserDir(), "RECORD: profile").find(" won 1 lost 0"), std::string::npos) << LogLines(winner.UserDir(), "RECORD");
+  EXPECT_NE(LogLines(dropped.UserDir(), "RECORD: profile").find(" won 0 lost 1"), std::string::npos) << LogLines(dropped.UserDir(), "RECORD");
+}
 
 // From the start screen to the multiplayer screen (main menu row 4). The program may take
 // minutes to reach the start screen on a loaded machine.

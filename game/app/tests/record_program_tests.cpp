@@ -13,7 +13,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -391,6 +393,45 @@ std::string StayedToTheEnd(const NetworkMachine& machine, const fs::path& boards
 
 } // namespace
 
+// Two programs and a hub of their own for a ranked duel. The host chooses a ranked match, the duel
+// map (the third of the maps for two) and the quick length on the online host screen; the other
+// program finds and joins it, and its lobby says the game is ranked ("match.txt" holds its last
+// settings row); the host starts the game once that has been read. The scripts run to the game
+// (application state 11); what follows is each test's.
+struct RankedHubDuel {
+  RankedHubDuel() : hub(hubDir.Path())
+  {
+    for (NetworkMachine* machine : {&host, &client})
+      machine->SmallWindow();
+  }
+  // Why the duel cannot be played here; "" when it can.
+  std::string Unready() const
+  {
+    if (host.display.Name().empty() || client.display.Name().empty())
+      return "Xvfb cannot be started: " + host.display.Why() + " " + client.display.Why();
+    return hub.Port() > 0 ? "" : "the hub wrote no port file";
+  }
+  std::string ToOnline() const { return kSeed + kToMultiplayerMenu + "click_row multiplayer 3\nframes 6\n"; }
+  std::string HostToTheGame() const
+  {
+    return ToOnline() + "click_row mp_online 1\nframes 6\nclick_row mp_host_online 1\nframes 4\n" +
+           "click_row mp_host_online 4\nframes 4\nclick_row mp_host_online 4\nframes 4\n"
+           "click_row mp_host_online 5\nframes 4\nclick_row mp_host_online 5\nframes 4\n" +
+           host.Shot("host.png") + "click_row mp_host_online 6\n" + kLobbyOpen + host.Shot("hosted.png") + kSecondSeatTaken +
+           host.Shot("lobby.png") + "wait_file " + Match().string() + " 300000\nclick_row mp_lobby 9\nwait_state 11 600000\n";
+  }
+  std::string ClientToTheGame() const
+  {
+    return ToOnline() + host.WaitForShot("hosted.png") + "click_row mp_online 2\n" + kGameFound + "click_row mp_search 1\n" +
+           kSecondSeatTaken + "point_row mp_lobby 13 " + Match().string() + "\nwait_state 11 600000\n";
+  }
+  fs::path Match() const { return client.dir.Path() / "match.txt"; }
+
+  NetworkMachine host{"Hostess"}, client{"Guest"};
+  XK::Test::TempDir hubDir;
+  TestHub hub;
+};
+
 // A ranked duel of two programs over a hub: the host chooses a ranked match on the online host
 // screen, the other program finds and joins it, and one of the two leaves the game at its first
 // turn: the client, or the host itself. The one who left finishes last; the game of the one who
@@ -402,34 +443,21 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
 {
   for (const bool hostLeaves : {false, true}) {
     SCOPED_TRACE(hostLeaves ? "the host leaves" : "the client leaves");
-    NetworkMachine host{"Hostess"}, client{"Guest"};
-    if (host.display.Name().empty() || client.display.Name().empty())
-      GTEST_FAIL() << "Xvfb cannot be started: " << host.display.Why() << " " << client.display.Why();
-    XK::Test::TempDir hubDir;
-    TestHub hub(hubDir.Path());
-    ASSERT_GT(hub.Port(), 0) << "the hub wrote no port file";
+    RankedHubDuel duel;
+    if (const std::string why = duel.Unready(); !why.empty())
+      GTEST_FAIL() << why;
+    NetworkMachine& host = duel.host;
+    NetworkMachine& client = duel.client;
+    TestHub& hub = duel.hub;
     const fs::path& dataDir = hub.DataDir();
-    for (NetworkMachine* machine : {&host, &client})
-      machine->SmallWindow();
     const NetworkMachine& leaver = hostLeaves ? host : client;
     const NetworkMachine& stayer = hostLeaves ? client : host;
-    const fs::path boardsFull = hubDir.Path() / "boards_full";
-
-    // The client's lobby, joined from the search list, says the game is ranked ("match.txt"
-    // holds its last settings row); the host starts the game once it has been read.
-    const fs::path match = client.dir.Path() / "match.txt";
-    const std::string toOnline = kSeed + kToMultiplayerMenu + "click_row multiplayer 3\nframes 6\n";
-    // A ranked match, the duel map (the third of the maps for two) and the quick length.
-    const std::string hostScript = toOnline + "click_row mp_online 1\nframes 6\nclick_row mp_host_online 1\nframes 4\n" +
-                                   "click_row mp_host_online 4\nframes 4\nclick_row mp_host_online 4\nframes 4\n"
-                                   "click_row mp_host_online 5\nframes 4\nclick_row mp_host_online 5\nframes 4\n" +
-                                   host.Shot("host.png") + "click_row mp_host_online 6\n" + kLobbyOpen + host.Shot("hosted.png") +
-                                   kSecondSeatTaken + host.Shot("lobby.png") + "wait_file " + match.string() + " 300000\nclick_row mp_lobby 9\nwait_state 11 600000\n" +
-                                   (hostLeaves ? LeftAtTheFirstTurn(host, boardsFull) : StayedToTheEnd(host, boardsFull));
-    const std::string clientScript = toOnline + host.WaitForShot("hosted.png") + "click_row mp_online 2\n" + kGameFound +
-                                     "click_row mp_search 1\n" + kSecondSeatTaken + "point_row mp_lobby 13 " + match.string() +
-                                     "\nwait_state 11 600000\n" +
-                                     (hostLeaves ? StayedToTheEnd(client, boardsFull) : LeftAtTheFirstTurn(client, boardsFull));
+    const fs::path boardsFull = duel.hubDir.Path() / "boards_full";
+    const fs::path match = duel.Match();
+    const std::string hostScript =
+        duel.HostToTheGame() + (hostLeaves ? LeftAtTheFirstTurn(host, boardsFull) : StayedToTheEnd(host, boardsFull));
+    const std::string clientScript =
+        duel.ClientToTheGame() + (hostLeaves ? StayedToTheEnd(client, boardsFull) : LeftAtTheFirstTurn(client, boardsFull));
     RunResult hosted, joined;
     {
       // Neither program can see when the other's scores reach the hub: the games-won board the
@@ -479,6 +507,67 @@ TEST(RankedGameRecord, ARankedDuelOverTheHubRecordsBothRatingsAndScores)
     EXPECT_GT(LightPixelsOfEntry(shot, 2), 20) << "the other player's entry is not listed";
     EXPECT_EQ(LightPixelsOfEntry(shot, 3), 0) << "a third entry is listed";
   }
+}
+
+// The same ranked duel over the hub, but the client's program is stopped once the game runs
+// (SIGSTOP) until the host has dropped it, then continued: the host wins the game it is left
+// alone in; the client is told it was dropped and leaves. Whatever each side saw, the game has
+// one result: the skill board and each program's rating statistic move once, zero-sum (1616 and
+// 1584 from 1600), never both up.
+TEST(RankedGameRecord, AStalledClientOfARankedDuelMovesTheBoardOnceZeroSum)
+{
+  RankedHubDuel duel;
+  if (const std::string why = duel.Unready(); !why.empty())
+    GTEST_FAIL() << why;
+  NetworkMachine& host = duel.host;
+  NetworkMachine& client = duel.client;
+  TestHub& hub = duel.hub;
+  const fs::path& dataDir = hub.DataDir();
+  const fs::path match = duel.Match();
+  const fs::path rated = duel.hubDir.Path() / "both_rated";
+  // The host plays on passively to its end screen; each quits once both ratings are on the board.
+  const std::string hostScript = duel.HostToTheGame() + "frames 20\n" + host.Shot("in_game.png") +
+                                 "play_passive on\nplay_game 13 600000\nframes 30\n" + host.Shot("game_over.png") + "wait_file " +
+                                 rated.string() + " 300000\nclick_row fe_dialog 2\nframes 10\nplay_game 6 300000\nframes 10\nquit\n";
+  const std::string clientScript = duel.ClientToTheGame() + "frames 20\n" + client.Shot("in_game.png") +
+                                   "wait_row_text fe_dialog 1 600000 This machine\nframes 4\n" + client.Shot("told.png") +
+                                   "click_row fe_dialog 2\nwait_row game_over 2 300000\nframes 4\nclick_row game_over 2\nframes 10\nwait_file " +
+                                   rated.string() + " 300000\nquit\n";
+  std::future<RunResult> hosted =
+      std::async(std::launch::async, [&] { return host.Run(hostScript, hub.Environment(), " -online_user 1"); });
+  bool stalled = false;
+  int status = -2;
+  {
+    // Both ratings reach the board at the end: the scripts wait for that before they quit.
+    const StateMarker bothRated(
+        rated, [&] { return hub.NamesOnBoard("SKILL_RANKED_WORLDDOM") == std::set<std::string>{host.persona, client.persona}; },
+        host.seconds);
+    const std::unique_ptr<StartedTolmaran> running = client.Start(clientScript, hub.Environment(), " -online_user 2");
+    const auto ended = [&] {
+      return hosted.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready || running->WaitEnd(100, &status);
+    };
+    stalled = NetworkMachine::StallUntil(
+        *running, {host.dir.Path() / "in_game.png", client.dir.Path() / "in_game.png"},
+        [&] { return LogLines(host.UserDir(), "fell silent and was dropped") != ""; }, ended);
+    EXPECT_TRUE(running->WaitEnd(600000, &status)) << "the continued client never ended";
+  }
+  const RunResult hostRun = hosted.get();
+  hub.Stop();
+  host.KeepShotsAndLog("record_program_shots/ranked_stall/host");
+  client.KeepShotsAndLog("record_program_shots/ranked_stall/client");
+  ASSERT_TRUE(stalled) << "the client was not stopped in the game until the host dropped it\n" << hostRun.out << client.Output();
+  ExpectRanOnTheHub(hostRun, host.UserDir());
+  EXPECT_EQ(status, 0) << client.Output();
+  EXPECT_EQ(ScriptProblems(client.UserDir()), "");
+  EXPECT_EQ(ReadRowReport(match).value, "Ranked Match");
+  EXPECT_TRUE(fs::exists(client.dir.Path() / "told.png")) << "the client was not told it was dropped";
+
+  // One result: the host won, the client lost, in each program's record, on the board and in
+  // each program's statistic.
+  ExpectOneWinner(host, client);
+  EXPECT_EQ(BoardScores(dataDir, "SKILL_RANKED_WORLDDOM"), (std::map<std::string, int32_t>{{host.persona, 1616}, {client.persona, 1584}}));
+  EXPECT_EQ(RatingStatistic(host), 1616);
+  EXPECT_EQ(RatingStatistic(client), 1584);
 }
 
 // Whole games: minutes each on the software rasteriser, so labelled "long".

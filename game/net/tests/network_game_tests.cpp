@@ -62,7 +62,10 @@ public:
     return true;
   }
   void SetRating(int, int value) override { rating = value; }
-  void PublishRating(int gameType, int value) override { published.emplace_back(gameType, value); }
+  void PublishRating(int gameType, int value, const std::vector<int32_t>& result) override {
+    published.emplace_back(gameType, value);
+    publishedResults.push_back(result);
+  }
   void SwapFaction(CSessionPlayer& player, int faction) override {
     for (CSessionPlayer* other : seats)
       if (other->faction == faction) other->faction = player.faction;
@@ -84,6 +87,7 @@ public:
   std::vector<CSessionPlayer*> transferred;
   int rating = 1600;
   std::vector<std::pair<int, int>> published;  // the game type and the new rating
+  std::vector<std::vector<int32_t>> publishedResults;  // the game's result sent with each
 
 private:
   nettest::ManualClock& m_clock;
@@ -139,6 +143,13 @@ struct Machine {
       game->EndGame(reason);
       application.ClearLeaveReason();
     }
+  }
+
+  // A ranked game under way, every rating 1600.
+  void RankedInGame() {
+    network.SetRanked(true);
+    network.SetNetState(NETSTATE_IN_GAME);
+    for (const auto& seat : seats) seat->rating = 1600;
   }
 
   // Owner and troops of every country.
@@ -611,6 +622,47 @@ TEST(NetworkGame, TheHostClosingTheSessionTellsTheLobbyWhoLeft) {
   }
 }
 
+// Machine 2 stands still for 11 s (a stopped process, a frame blocked on its display) while
+// the others play on: the host drops it. On waking it must learn it was dropped and leave its
+// game as a loss, never host a copy of its own: told so by the host, which answers its
+// datagrams; or, when nobody is left to answer (the others are gone too), by its own stall
+// followed by its host's silence. Either way its player is placed below the others, the
+// others' seats are left alone, and its ranked rating falls as a leave's does.
+TEST(NetworkGame, AMachineTheOthersDroppedLeavesItsGameWhenItWakes) {
+  for (const bool othersAnswer : {true, false}) {
+    SCOPED_TRACE(othersAnswer ? "the host answers" : "nobody answers");
+    Session s;
+    s.Settle();
+    for (size_t i = 0; i < kMachines; ++i) {
+      s[i].RankedInGame();
+      // The host drops a lost member as the LAN provider does.
+      s.net[i]->ops.memberLost = [](NetContext* ctx, NetMember* m) { return xk_Nal_MemberLeft(ctx, m, ctx->handOverPlayers, true); };
+      if (i > 0) xk_Mig_AddOptions(s.net[i], NET_MIG_WHEN_CLOSED);
+    }
+    Machine& woken = s[2];
+    // Machine 2 stands still; the others go on until the host has dropped it.
+    for (int f = 0; f < 700; ++f) {
+      for (size_t i = 0; i < 2; ++i) s[i].network.Update();
+      s.net.clock.now += 16;
+    }
+    ASSERT_EQ(s.net.Member(0, 2), nullptr) << "the host dropped the silent machine";
+    for (int f = 0; f < 1200 && woken.host.exitReasons.empty(); ++f) {
+      for (size_t i = 0; i < (othersAnswer ? kMachines : 1u); ++i) s[i + (othersAnswer ? 0 : 2)].network.Update();
+      s.net.clock.now += 16;
+    }
+    EXPECT_EQ(woken.host.exitReasons, std::vector<int>{kExitOwnPlayerRemoved});
+    EXPECT_TRUE(woken.network.WasDroppedByOthers());
+    EXPECT_FALSE(woken.network.IsHost()) << "it hosts nothing";
+    EXPECT_FALSE(woken.network.IsHostBeingMigrated());
+    EXPECT_EQ(std::count(woken.host.scripts.begin(), woken.host.scripts.end(), "make_migration_dialog"), 0);
+    EXPECT_GE(woken.seats[2]->inGamePlayer->GetFinishingPlace(), 0) << "its player left the game";
+    for (size_t seat : {0u, 1u}) EXPECT_LT(woken.seats[seat]->inGamePlayer->GetFinishingPlace(), 0) << seat;
+    EXPECT_EQ(woken.host.rating, 1568);
+    ASSERT_EQ(woken.host.publishedResults.size(), 1u);
+    EXPECT_TRUE(woken.host.publishedResults[0].empty()) << "no online lobby names the game";
+  }
+}
+
 // A ranked game's end changes each machine's rating by its own human's result and publishes it,
 // once however many ways the end reaches the machine (the period's end, then its own leave or
 // the session's close): seat 0 wins, seats 1 and 2 left in that order, every rating 1600.
@@ -647,9 +699,7 @@ TEST(NetworkGame, AHostLeavingWithOnePlayerLeftInPlayGivesEveryMachineTheSameWin
   Session s;
   s.Settle();
   for (size_t i = 0; i < kMachines; ++i) {
-    s[i].network.SetRanked(true);
-    s[i].network.SetNetState(NETSTATE_IN_GAME);
-    for (const auto& seat : s[i].seats) seat->rating = 1600;
+    s[i].RankedInGame();
     s[i].seats[2]->inGamePlayer->SetFinished();
   }
   s[0].network.EndNetworkGame(kExitInvite);
@@ -687,9 +737,7 @@ TEST(NetworkGame, AClientWhoseHostClosedTheRunningGameFirstStillNamesItsWinner) 
     Session s;
     s.Settle();
     Machine& client = s[1];
-    client.network.SetRanked(true);
-    client.network.SetNetState(NETSTATE_IN_GAME);
-    for (const auto& seat : client.seats) seat->rating = 1600;
+    client.RankedInGame();
     client.seats[2]->inGamePlayer->SetFinished();
     if (c.leaving != kExitNone) client.application.SetExitReason(c.leaving);
     xk_DD_PostNotification(s.net[1], NET_NOTIFY_SESSION_CLOSED, 0, 0);
