@@ -9,6 +9,7 @@
 #include "game/app/halden.h"
 #include "game/app/tests/stand_in_platform.h"
 #include "game/frontend/tests/content_front_end.h"
+#include "game/frontend/tests/content_screens.h"
 #include "game/state/app_state.h"
 
 #include "engine/foundation/data/data_path.h"
@@ -27,6 +28,7 @@
 #include "engine/render/dynamic_vb.h"
 #include "engine/render/render_device.h"
 #include "engine/render/text/font.h"
+#include "engine/render/text/text_layout.h"
 #include "engine/script/lua_host.h"
 #include "engine/script/script_lock.h"
 #include "platform/gpu/gpu.h"
@@ -40,6 +42,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -112,6 +115,30 @@ bool Overlap(const Box& a, const Box& b)
   return a.left + kSlack < b.right && b.left + kSlack < a.right && a.top + kSlack < b.bottom && b.top + kSlack < a.bottom;
 }
 
+// The words on the last line a paragraph's text wraps onto at its part's width (words part at a
+// space or a no-break space); 1 is a word left alone on its line.
+int LastLineWords(XK::CLubeMIPText& part)
+{
+  const xkText* shown = part.Text().GetDisplayed();
+  if (!shown || shown->empty() || !part.Text().m_font)
+    return 0;
+  std::lock_guard lock(XK::xk_Text_Lock());
+  XK::TextLayout layout;
+  XK::xk_Text_InitLayout(&layout, shown->data(), int32_t(shown->size()), part.Text().m_font->font, 0, part.m_size.x);
+  XK::xk_Text_LayoutLines(&layout);
+  if (layout.lineCount < 1)
+    return 0;
+  const int32_t start = layout.runs[layout.lines[layout.lineCount - 1].firstRun].start;
+  int words = 0;
+  bool inWord = false;
+  for (size_t i = size_t(std::max(start, 0)); i < shown->size(); ++i) {
+    const bool gap = (*shown)[i] == u' ' || (*shown)[i] == u'\u00a0';
+    words += !gap && !inWord ? 1 : 0;
+    inWord = !gap;
+  }
+  return words;
+}
+
 std::string Describe(const Box& b)
 {
   std::ostringstream out;
@@ -119,56 +146,8 @@ std::string Describe(const Box& b)
   return out.str();
 }
 
-class ScreenTextFit : public ::testing::Test {
+class ScreenTextFit : public FrontEndTest::ContentScreens {
 protected:
-  ScreenTextFit() : m_previous(std::filesystem::current_path())
-  {
-    int result = 0;
-    auto system = XK::xk_Gpu_CreateSystem(XK::GpuBackend::Null, XK::GpuPresentation::Headless, &result);
-    if (system) {
-      XK::xk_Render_SetSystem(std::move(system));
-      m_display = XK::xk_Display_Initialise(0, 1280, 720, 1280, 720, 0.0f, XK::XK_DISPLAY_NO_WINDOW, 0, nullptr) == 0;
-    }
-    XK::xk_Draw2D_ResetState();
-    XK::xk_MenuParts_Install();
-    std::filesystem::current_path(std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS");
-    xk_TextTable_Construct(&m_table);
-    xk_TextTable_AddFile("text");
-    xk_TextTable_SetLanguage(&m_table, kLanguages[0].number);
-    m_tableLoaded = xk_TextTable_HasKey(&m_table, "FE_BACK");
-    m_frontEnd = FrontEndTest::AttachContentFrontEnd(&m_platform, &m_app);
-  }
-
-  ~ScreenTextFit() override
-  {
-    XK::xk_DrawList_Discard();
-    m_app.reset();
-    xk_DataPath_Destroy();
-    xk_TextTable_Destroy(&m_table);
-    std::filesystem::current_path(m_previous);
-    if (m_display) {
-      XK::xk_Display_Release();
-      XK::xk_Render_ReleaseSystem();
-    }
-  }
-
-  void Boot()
-  {
-    ASSERT_TRUE(m_display);
-    ASSERT_TRUE(m_tableLoaded);
-    m_frontEnd->Start();
-    // The menus' fonts as the content build baked them.
-    XK::xk_Lube_SetFontPath(XK_BUILT_FONTS);
-    m_app->SetAppState(kAppLoading);
-    ASSERT_EQ(m_frontEnd->StartMenuSystem(), 0);
-    m_app->SetAppState(kAppFrontEnd);
-    ASSERT_NE(XK::xk_Lube_GetDefaultFont(), nullptr);
-    ASSERT_NE(XK::xk_Lube_GetDefaultFont()->font, nullptr) << "the baked fonts are not found in " << XK_BUILT_FONTS;
-  }
-
-  // Runs a chunk in the main menu system: "" or the error.
-  std::string Run(const std::string& source) { return FrontEndTest::RunIn(m_frontEnd->GetMainSystem(), source); }
-
   // The number a global holds after a chunk ran; -1 when it holds none.
   int Number(const std::string& source)
   {
@@ -204,14 +183,6 @@ protected:
   {
     xk_TextTable_SetLanguage(&m_table, language.number);
     m_app->ChangeLanguage(language.number);
-  }
-
-  XK::CLubeMenu* Menu(const std::string& name)
-  {
-    for (XK::CLubeMenu* menu : m_frontEnd->GetMainSystem()->Menus())
-      if (menu->GetName() && name == menu->GetName())
-        return menu;
-    return nullptr;
   }
 
   // Every text of the menu's shown rows against its row's face and the row's other texts; one
@@ -336,16 +307,6 @@ protected:
     const std::string log = m_log.Read();
     EXPECT_EQ(log.find("LUA:"), std::string::npos) << log;
   }
-
-  StandInPlatform m_platform;
-  std::unique_ptr<CHalden> m_app;
-  CFrontEnd* m_frontEnd = nullptr;
-  XK::TextTable m_table;
-
-private:
-  std::filesystem::path m_previous;
-  bool m_display = false;
-  bool m_tableLoaded = false;
 };
 
 std::string Listed(const std::vector<std::string>& faults)
@@ -411,13 +372,16 @@ TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
                         "SAVE_GAME_FAILED", "FE_MISSION_LOCKED", "FE_MP_ONLINE_UNAVAILABLE", "FE_NO_SAVED_GAME",
                         "FE_PROFILE_CHOSEN", "FE_PROFILE_SAVE_FAILED", "FE_DISPLAY_SAVE_FAILED", "FE_SAVED_GAME_DAMAGED", "HUD_SAVE_NOT_NOW",
                         "HUD_SAVE_HOT_SEAT", "HUD_SAVE_NETWORK", "HUD_QUIT_RESUMED_QUESTION",
-                        "KEEP_SETTINGS_QUESTION"};
+                        "KEEP_SETTINGS_QUESTION", "NET_PLAYER_TOO_SLOW", "NET_PLAYER_TOO_SLOW_GAME_ENDS",
+                        "HUD_TOO_SLOW_KICKED", "HUD_TOO_SLOW_KICKED_GAME_ENDS"};
   std::vector<std::string> faults;
   for (const Language& language : kLanguages) {
     SetLanguage(language);
     std::vector<std::string> messages;
-    for (const char* key : keys)
-      messages.push_back("(string.gsub(tostring(tr('" + std::string(key) + "')), '%%0', 'Annabelle-Marie'))");
+    // A long name and a short one: a message that names a player wraps differently for each.
+    for (const char* name : {"Annabelle-Marie", "Ann"})
+      for (const char* key : keys)
+        messages.push_back("(string.gsub(tostring(tr('" + std::string(key) + "')), '%%0', '" + name + "'))");
     for (int mission = 1; mission <= 12; ++mission)
       messages.push_back("tr('FE_MAP_LOCKED_START') .. ' ' .. tr(CAMPAIGN.missions[" + std::to_string(mission) + "].key)");
     messages.push_back("tr('SAVE_GAME_FAILED') .. ' No space left on device.'");
@@ -426,6 +390,11 @@ TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
         ASSERT_EQ(Run("Dialog.text = " + message), "") << message;
         Open(box);
         CheckMenu(std::string(language.name) + " " + box + " " + message, Menu(box), &faults);
+        // A paragraph never ends on a word alone: its last line reads as a stray word.
+        XK::CLubeMenuItem* text = Menu(box)->FindItemById(1);
+        for (XK::CLubeMenuItemPart* part : text ? text->Root().Children() : std::vector<XK::CLubeMenuItemPart*>{})
+          if (auto* paragraph = dynamic_cast<XK::CLubeMIPText*>(part); paragraph && LastLineWords(*paragraph) == 1)
+            faults.push_back(std::string(language.name) + " " + box + " " + message + ": its last line holds one word");
       }
     }
   }

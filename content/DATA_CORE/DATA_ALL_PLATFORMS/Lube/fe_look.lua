@@ -355,6 +355,21 @@ local function place_value(item, row, labelText, text)
     value:set_text(text)
 end
 
+-- The last two words of each paragraph of a text keep together (a no-break space between them),
+-- so a paragraph never wraps onto a line of one word, whatever name or number it carries. A mark
+-- that French sets after a space (" ?", " :") keeps with its word first.
+local NO_BREAK_SPACE = "\194\160"
+
+local function keep_last_words(text)
+    local paragraphs = {}
+    for paragraph in (tostring(text) .. "\n"):gmatch("(.-)\n") do
+        paragraph = paragraph:gsub(" ([%?!:;]+)$", NO_BREAK_SPACE .. "%1")
+        paragraph = paragraph:gsub(" ([^ ]+)$", NO_BREAK_SPACE .. "%1")
+        paragraphs[#paragraphs + 1] = paragraph
+    end
+    return table.concat(paragraphs, "\n")
+end
+
 local function refresh_row(menu, item)
     local row = row_of(menu, item)
     if not row then
@@ -382,7 +397,7 @@ local function refresh_row(menu, item)
     -- Texts are looked up again each time, so a change of language shows at once.
     local labelText = row.label and row.label() or row.key and tr(row.key)
     if labelText then
-        set_part_text(item, 2, labelText)
+        set_part_text(item, 2, row.keep_words and keep_last_words(labelText) or labelText)
     end
     if row.values then
         place_choice(item, row, fe_choice_text(row))
@@ -662,6 +677,7 @@ end
 --              short label
 --   at         { x, y, w [, h] } placing the row elsewhere on the canvas than the screen's column
 --              (a taller row's text wraps within it: a paragraph)
+--   keep_words true for a paragraph whose lines must never end it on a word alone (a message)
 --   anchor     the window edges the row keeps to instead of the screen's `anchor`
 -- `spec.first` names the row that takes the focus (the first that can, unless given); each opening
 -- starts there unless `spec.keep_focus` is true.
