@@ -31,6 +31,7 @@
 #include "engine/render/text/text_layout.h"
 #include "engine/script/lua_host.h"
 #include "engine/script/script_lock.h"
+#include "engine/script/wide_string.h"
 #include "platform/gpu/gpu.h"
 #include "testsupport/log_capture.h"
 #include "testsupport/temp_dir.h"
@@ -363,6 +364,28 @@ TEST_F(ScreenTextFit, AFoundGamesNameKeepsClearOfItsSettingsInEachLanguage)
 
 // The messages the game and the screens show, as they show them: a player's name in "%0", a
 // locked map's mission, the system's reason a save failed.
+// The message box's text as the scripts hold it (Dialog.text), each character as it is.
+xkText MessageText(XK::CLube* menus)
+{
+  XK::ScriptLock lock;
+  lua_State* L = menus->GetMenuHost()->GetState().GetLuaState();
+  const int top = lua_gettop(L);
+  xkText text;
+  lua_getglobal(L, "Dialog");
+  lua_getfield(L, -1, "text");
+  XK::WideStrHolder* object = nullptr;
+  if (lua_type(L, -1) == LUA_TSTRING) {
+    size_t size = 0;
+    const char* bytes = lua_tolstring(L, -1, &size);
+    for (size_t i = 0; i < size; ++i)
+      text.push_back(char16_t(static_cast<unsigned char>(bytes[i])));
+  } else if (xk_Lua_PeekWideStr(L, -1, &object) && object && object->text) {
+    text = *object->text;
+  }
+  lua_settop(L, top);
+  return text;
+}
+
 TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
 {
   Boot();
@@ -385,16 +408,30 @@ TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
     for (int mission = 1; mission <= 12; ++mission)
       messages.push_back("tr('FE_MAP_LOCKED_START') .. ' ' .. tr(CAMPAIGN.missions[" + std::to_string(mission) + "].key)");
     messages.push_back("tr('SAVE_GAME_FAILED') .. ' No space left on device.'");
+    // The text table's own text objects, as most messages come (one with quotes no plain string
+    // holds).
+    for (const char* key : {"HUD_SAVE_NETWORK", "HUD_SAVE_NOT_NOW", "PROFILE_DAMAGED", "NET_LOST_SESSION"})
+      messages.push_back("tr('" + std::string(key) + "')");
     for (const std::string& message : messages) {
       for (const char* box : {"fe_dialog", "fe_question"}) {
         ASSERT_EQ(Run("Dialog.text = " + message), "") << message;
         Open(box);
         CheckMenu(std::string(language.name) + " " + box + " " + message, Menu(box), &faults);
-        // A paragraph never ends on a word alone: its last line reads as a stray word.
+        // A paragraph never ends on a word alone: its last line reads as a stray word. The words
+        // kept together are the message's own, but for the space between them.
         XK::CLubeMenuItem* text = Menu(box)->FindItemById(1);
-        for (XK::CLubeMenuItemPart* part : text ? text->Root().Children() : std::vector<XK::CLubeMenuItemPart*>{})
-          if (auto* paragraph = dynamic_cast<XK::CLubeMIPText*>(part); paragraph && LastLineWords(*paragraph) == 1)
+        for (XK::CLubeMenuItemPart* part : text ? text->Root().Children() : std::vector<XK::CLubeMenuItemPart*>{}) {
+          auto* paragraph = dynamic_cast<XK::CLubeMIPText*>(part);
+          if (!paragraph || !paragraph->Text().GetDisplayed())
+            continue;
+          if (LastLineWords(*paragraph) == 1)
             faults.push_back(std::string(language.name) + " " + box + " " + message + ": its last line holds one word");
+          xkText shown = *paragraph->Text().GetDisplayed(), held = MessageText(m_frontEnd->GetMainSystem());
+          for (xkText* text : {&shown, &held})
+            std::replace(text->begin(), text->end(), u'\u00a0', u' ');
+          if (shown != held)
+            faults.push_back(std::string(language.name) + " " + box + " " + message + ": shows \"" + Utf8(shown) + "\"");
+        }
       }
     }
   }

@@ -357,17 +357,38 @@ end
 
 -- The last two words of each paragraph of a text keep together (a no-break space between them),
 -- so a paragraph never wraps onto a line of one word, whatever name or number it carries. A mark
--- that French sets after a space (" ?", " :") keeps with its word first.
-local NO_BREAK_SPACE = "\194\160"
+-- that French sets after a space (" ?", " :") keeps with its word too.
+local NO_BREAK_SPACE = "\160"
 
+-- A paragraph's ending from the space before its last word, and that ending joined.
+local function last_gap(paragraph)
+    local word, mark = paragraph:match(" ([^ ]+) ([%?!:;]+)$")
+    if word then
+        return " " .. word .. " " .. mark, NO_BREAK_SPACE .. word .. NO_BREAK_SPACE .. mark
+    end
+    word = paragraph:match(" ([^ ]+)$")
+    if word then
+        return " " .. word, NO_BREAK_SPACE .. word
+    end
+    return nil
+end
+
+-- A text object (the text table's, which may hold characters a plain string cannot) is joined
+-- by its own replace; the menus widen a plain string byte by byte, so its narrow copy finds the
+-- same characters. An ending the narrow copy cannot carry is not found, and the text stays.
 local function keep_last_words(text)
+    local object = type(text) == "userdata"
     local paragraphs = {}
     for paragraph in (tostring(text) .. "\n"):gmatch("(.-)\n") do
-        paragraph = paragraph:gsub(" ([%?!:;]+)$", NO_BREAK_SPACE .. "%1")
-        paragraph = paragraph:gsub(" ([^ ]+)$", NO_BREAK_SPACE .. "%1")
+        local gap, joined = last_gap(paragraph)
+        if gap and object then
+            text = text:sub(gap, joined)
+        elseif gap then
+            paragraph = paragraph:sub(1, #paragraph - #gap) .. joined
+        end
         paragraphs[#paragraphs + 1] = paragraph
     end
-    return table.concat(paragraphs, "\n")
+    return object and text or table.concat(paragraphs, "\n")
 end
 
 local function refresh_row(menu, item)
