@@ -74,6 +74,8 @@ constexpr Language kLanguages[] = {{"english", 3}, {"french", 4}, {"german", 5},
 constexpr float kSlack = 1.0f;
 // A text keeps off its row's top and bottom edges: text sitting on an edge reads as squashed.
 constexpr float kEdge = 2.0f;
+// A message keeps this far from its box's left and right ends.
+constexpr float kMessageMargin = 16.0f;
 constexpr float kCanvasW = 1280.0f, kCanvasH = 720.0f;
 // The item of a screen's backdrop (fe_look.lua): the panel the rows stand on, its title and hint.
 constexpr int kBackdropId = 100;
@@ -426,6 +428,18 @@ TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
             continue;
           if (LastLineWords(*paragraph) == 1)
             faults.push_back(std::string(language.name) + " " + box + " " + message + ": its last line holds one word");
+          // Clear of the box's ends as a one-line row's text is: a line that runs from end to
+          // end reads as cramped.
+          const auto& parts = text->Root().Children();
+          XK::xkM23 at, faceAt;
+          part->GetLocalTransform(at, *XK::xk_M23_GetIdentity());
+          parts[0]->GetLocalTransform(faceAt, *XK::xk_M23_GetIdentity());
+          XK::xk_DrawList_Discard();
+          part->Render(at, 255);
+          Box ink;
+          if (QueuedInk(&ink) && (ink.left < faceAt.tx + kMessageMargin || ink.right > faceAt.tx + parts[0]->m_size.x - kMessageMargin))
+            faults.push_back(std::string(language.name) + " " + box + " " + message + ": ink " + Describe(ink) +
+                             " within " + std::to_string(int(kMessageMargin)) + " of the box's ends");
           xkText shown = *paragraph->Text().GetDisplayed(), held = MessageText(m_frontEnd->GetMainSystem());
           for (xkText* text : {&shown, &held})
             std::replace(text->begin(), text->end(), u'\u00a0', u' ');

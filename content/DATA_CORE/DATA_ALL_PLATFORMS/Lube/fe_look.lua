@@ -418,7 +418,7 @@ local function refresh_row(menu, item)
     -- Texts are looked up again each time, so a change of language shows at once.
     local labelText = row.label and row.label() or row.key and tr(row.key)
     if labelText then
-        set_part_text(item, 2, row.keep_words and keep_last_words(labelText) or labelText)
+        set_part_text(item, 2, row.message and keep_last_words(labelText) or labelText)
     end
     if row.values then
         place_choice(item, row, fe_choice_text(row))
@@ -462,7 +462,8 @@ function FeRow.initialise(item, menu, description)
         -- row's margins rather than wrapped onto its edges.
         local text = row.key and tr(row.key)
         if h > (screen.row_h or FE.ROW_H) then
-            fe_text(item, font, text, left, 0, w - left, h, 4, FE.LABEL)
+            local margin = row.message and 24 or 0
+            fe_text(item, font, text, left + margin, 0, w - left - 2 * margin, h, 4, FE.LABEL)
         else
             fe_text(item, font, text, left + 24, 0, w - left - 48, h, 4, FE.LABEL):set_scale_to_fit_x(true)
         end
@@ -698,7 +699,8 @@ end
 --              short label
 --   at         { x, y, w [, h] } placing the row elsewhere on the canvas than the screen's column
 --              (a taller row's text wraps within it: a paragraph)
---   keep_words true for a paragraph whose lines must never end it on a word alone (a message)
+--   message    true for the paragraph of a message or a question: it keeps clear of its row's
+--              ends as a one-line row does, and never ends on a word alone
 --   anchor     the window edges the row keeps to instead of the screen's `anchor`
 -- `spec.first` names the row that takes the focus (the first that can, unless given); each opening
 -- starts there unless `spec.keep_focus` is true.

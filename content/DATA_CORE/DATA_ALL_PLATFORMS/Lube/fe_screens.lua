@@ -46,7 +46,7 @@ end
 local DIALOG_TEXT = { x = FE.ROW_X, y = FE.ROW_TOP, w = FE.ROW_W, h = 2 * FE.ROW_STEP + FE.ROW_H }
 
 local function dialog_text()
-    return { info = true, label = function() return Dialog.text or "" end, at = DIALOG_TEXT, keep_words = true }
+    return { info = true, label = function() return Dialog.text or "" end, at = DIALOG_TEXT, message = true }
 end
 
 local function dialog_button(n, row)
