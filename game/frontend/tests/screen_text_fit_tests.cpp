@@ -46,6 +46,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -118,28 +119,46 @@ bool Overlap(const Box& a, const Box& b)
   return a.left + kSlack < b.right && b.left + kSlack < a.right && a.top + kSlack < b.bottom && b.top + kSlack < a.bottom;
 }
 
-// The words on the last line a paragraph's text wraps onto at its part's width (words part at a
-// space or a no-break space); 1 is a word left alone on its line.
-int LastLineWords(XK::CLubeMIPText& part)
+// Where each line of a paragraph's text begins when it wraps at its part's width.
+std::vector<int32_t> LineStarts(XK::CLubeMIPText& part)
 {
   const xkText* shown = part.Text().GetDisplayed();
   if (!shown || shown->empty() || !part.Text().m_font)
-    return 0;
+    return {};
   std::lock_guard lock(XK::xk_Text_Lock());
   XK::TextLayout layout;
   XK::xk_Text_InitLayout(&layout, shown->data(), int32_t(shown->size()), part.Text().m_font->font, 0, part.m_size.x);
   XK::xk_Text_LayoutLines(&layout);
-  if (layout.lineCount < 1)
-    return 0;
-  const int32_t start = layout.runs[layout.lines[layout.lineCount - 1].firstRun].start;
+  std::vector<int32_t> starts;
+  for (int32_t line = 0; line < layout.lineCount; ++line)
+    starts.push_back(std::max(layout.runs[layout.lines[line].firstRun].start, 0));
+  return starts;
+}
+
+// What is wrong with where a paragraph's lines part (words part at a space or a no-break space):
+// a last line of one word, which reads as a stray word, or a line that begins with a mark that
+// belongs to the word before it. "" when nothing is.
+std::string BadLineBreak(XK::CLubeMIPText& part)
+{
+  const std::vector<int32_t> starts = LineStarts(part);
+  if (starts.empty())
+    return "";
+  const xkText& shown = *part.Text().GetDisplayed();
+  for (const int32_t start : starts) {
+    size_t first = size_t(start);
+    while (first < shown.size() && shown[first] == u' ')
+      ++first;
+    if (first < shown.size() && std::u16string_view(u":;?!").find(shown[first]) != std::u16string_view::npos)
+      return "a line begins with its mark";
+  }
   int words = 0;
   bool inWord = false;
-  for (size_t i = size_t(std::max(start, 0)); i < shown->size(); ++i) {
-    const bool gap = (*shown)[i] == u' ' || (*shown)[i] == u'\u00a0';
+  for (size_t i = size_t(starts.back()); i < shown.size(); ++i) {
+    const bool gap = shown[i] == u' ' || shown[i] == u'\u00a0';
     words += !gap && !inWord ? 1 : 0;
     inWord = !gap;
   }
-  return words;
+  return words == 1 ? "its last line holds one word" : "";
 }
 
 std::string Describe(const Box& b)
@@ -419,15 +438,16 @@ TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
         ASSERT_EQ(Run("Dialog.text = " + message), "") << message;
         Open(box);
         CheckMenu(std::string(language.name) + " " + box + " " + message, Menu(box), &faults);
-        // A paragraph never ends on a word alone: its last line reads as a stray word. The words
-        // kept together are the message's own, but for the space between them.
+        // A paragraph's lines part between words that may part: its last line is never a word
+        // alone, and no line begins with a mark. The words kept together are the message's own,
+        // but for the space between them.
         XK::CLubeMenuItem* text = Menu(box)->FindItemById(1);
         for (XK::CLubeMenuItemPart* part : text ? text->Root().Children() : std::vector<XK::CLubeMenuItemPart*>{}) {
           auto* paragraph = dynamic_cast<XK::CLubeMIPText*>(part);
           if (!paragraph || !paragraph->Text().GetDisplayed())
             continue;
-          if (LastLineWords(*paragraph) == 1)
-            faults.push_back(std::string(language.name) + " " + box + " " + message + ": its last line holds one word");
+          if (const std::string bad = BadLineBreak(*paragraph); !bad.empty())
+            faults.push_back(std::string(language.name) + " " + box + " " + message + ": " + bad);
           // Clear of the box's ends as a one-line row's text is: a line that runs from end to
           // end reads as cramped.
           const auto& parts = text->Root().Children();

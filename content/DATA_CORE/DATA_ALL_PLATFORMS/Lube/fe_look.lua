@@ -356,39 +356,51 @@ local function place_value(item, row, labelText, text)
 end
 
 -- The last two words of each paragraph of a text keep together (a no-break space between them),
--- so a paragraph never wraps onto a line of one word, whatever name or number it carries. A mark
--- that French sets after a space (" ?", " :") keeps with its word too.
+-- so a paragraph never wraps onto a line of one word, whatever name or number it carries; and a
+-- mark that French sets after a space (" ?", " :") keeps with the word before it, so no line
+-- begins with one.
 local NO_BREAK_SPACE = "\160"
+local MARKS = { ":", ";", "?", "!" }
 
--- A paragraph's ending from the space before its last word, and that ending joined.
-local function last_gap(paragraph)
-    local word, mark = paragraph:match(" ([^ ]+) ([%?!:;]+)$")
-    if word then
-        return " " .. word .. " " .. mark, NO_BREAK_SPACE .. word .. NO_BREAK_SPACE .. mark
+-- A text object (the text table's, which may hold characters a plain string cannot) is changed
+-- by its own replace, one place at a time; the menus widen a plain string byte by byte, so its
+-- narrow copy finds the same characters. An ending the narrow copy cannot carry is not found,
+-- and the text keeps it.
+local function replace(text, object, search, replacement)
+    if object then
+        return text:sub(search, replacement)
     end
-    word = paragraph:match(" ([^ ]+)$")
-    if word then
-        return " " .. word, NO_BREAK_SPACE .. word
-    end
-    return nil
+    local at = text:find(search, 1, true)
+    return at and text:sub(1, at - 1) .. replacement .. text:sub(at + #search) or text
 end
 
--- A text object (the text table's, which may hold characters a plain string cannot) is joined
--- by its own replace; the menus widen a plain string byte by byte, so its narrow copy finds the
--- same characters. An ending the narrow copy cannot carry is not found, and the text stays.
 local function keep_last_words(text)
     local object = type(text) == "userdata"
+    if not object then
+        text = tostring(text)
+    end
+    for _, mark in ipairs(MARKS) do
+        local before
+        while before ~= tostring(text) and tostring(text):find(" " .. mark, 1, true) do
+            before = tostring(text)
+            text = replace(text, object, " " .. mark, NO_BREAK_SPACE .. mark)
+        end
+    end
+    -- Each paragraph's ending, from the space before its last word, is found where it first
+    -- stands (a paragraph but the last with the line feed after it): for the words that end a
+    -- sentence, their own place.
     local paragraphs = {}
     for paragraph in (tostring(text) .. "\n"):gmatch("(.-)\n") do
-        local gap, joined = last_gap(paragraph)
-        if gap and object then
-            text = text:sub(gap, joined)
-        elseif gap then
-            paragraph = paragraph:sub(1, #paragraph - #gap) .. joined
-        end
         paragraphs[#paragraphs + 1] = paragraph
     end
-    return object and text or table.concat(paragraphs, "\n")
+    for n, paragraph in ipairs(paragraphs) do
+        local ending = paragraph:match(" [^ ]+$")
+        if ending then
+            local after = n < #paragraphs and "\n" or ""
+            text = replace(text, object, ending .. after, NO_BREAK_SPACE .. ending:sub(2) .. after)
+        end
+    end
+    return text
 end
 
 local function refresh_row(menu, item)
