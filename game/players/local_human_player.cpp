@@ -17,6 +17,7 @@ CCountryRef Ref(int continent, int country) { return {continent, country}; }
 void CLocalHumanPlayer::StartTurn(int reserved, bool keepTurnStartTroops) {
   CInGamePlayer::StartTurn(reserved, keepTurnStartTroops);
   m_messageHoldStart = -1;
+  m_lastClockFrame = GetLastActionTime();
 }
 
 void CLocalHumanPlayer::EndTurn() {
@@ -180,12 +181,19 @@ bool CLocalHumanPlayer::IsClockRunning() const {
 
 bool CLocalHumanPlayer::IsClockHeld(int32_t now) {
   const CGameServices& services = m_game->GetServices();
-  if (services.network->IsHostBeingMigrated()) return true;
   if (m_game->GetCurrentPlayer() != this) return false;
   if (GetTurnState() == TURNSTATE_SPECIAL_ZOOM) return true;
   if (!services.menus || !services.menus->IsMessageShown()) return false;
   if (m_messageHoldStart < 0) m_messageHoldStart = now;
   return now - m_messageHoldStart <= kMessageHoldMs;
+}
+
+void CLocalHumanPlayer::HoldClock(int32_t now) {
+  if (m_game->GetServices().network->IsHostBeingMigrated())
+    StampActionTime();
+  else if (IsClockHeld(now))
+    PostponeActionTime(std::min(now - m_lastClockFrame, now - GetLastActionTime()));
+  m_lastClockFrame = now;
 }
 
 int32_t CLocalHumanPlayer::GetTurnTimeLeft() const {
@@ -204,7 +212,7 @@ void CLocalHumanPlayer::Update() {
   CInGamePlayer::Update();
   if (!IsClockRunning()) return;
   const CGameServices& services = m_game->GetServices();
-  if (IsClockHeld(services.application->GetMilliseconds())) StampActionTime();
+  HoldClock(services.application->GetMilliseconds());
   if (GetTurnTimeLeft() < 0 && !HasTimedOutThisTurn() && m_game->GetQueuedDecisionCount() == 0 &&
       GetTurnState() != TURNSTATE_FINISHING_TURN)
     TimeOut();

@@ -20,8 +20,9 @@ public:
   // The online turn limit, counted from the player's last action.
   static constexpr int32_t kTurnLimitMs = 60000;
   // The longest a message or question left open holds the clock in one turn, counted from the
-  // first frame it held it: a turn then lasts two limits at most, well inside the stall notice
-  // every machine shows after three minutes without a decision.
+  // first frame it held it. A hold stops the clock, it does not wind it back: a turn then lasts
+  // two limits at most, well inside the stall notice every machine shows after three minutes
+  // without a decision.
   static constexpr int32_t kMessageHoldMs = kTurnLimitMs;
 
   CLocalHumanPlayer(CSessionPlayer* session, CGame* game) : CInGamePlayer(session, game) {}
@@ -54,10 +55,13 @@ public:
 
 private:
   bool IsClockRunning() const;
-  // The clock stands still this frame: the network game migrates its host, the camera flies
-  // through a special zoom of the player's turn, or a message or question waits in front of the
-  // game, for kMessageHoldMs of the turn at most.
+  // The clock stands still this frame: the camera flies through a special zoom of the player's
+  // turn, or a message or question waits in front of the game, for kMessageHoldMs of the turn
+  // at most.
   bool IsClockHeld(int32_t now);
+  // Each frame of the clock: a host migration restarts it (the new host's game begins the minute
+  // again); a held frame leaves the time left as the frame before left it.
+  void HoldClock(int32_t now);
   // The clock ran out: what the player left open closes, and the turn is counted timed out.
   void TimeOut();
   // Ends the trade step: the selection is cleared and the turn state advanced.
@@ -68,4 +72,7 @@ private:
 
   // When a message first held the clock in this turn; -1 while none has.
   int32_t m_messageHoldStart = -1;
+  // The engine time of the clock's last frame (or of the turn's start): a held frame's time
+  // since then does not count.
+  int32_t m_lastClockFrame = 0;
 };

@@ -211,8 +211,9 @@ void CGame_DecisionAttack::ReadPayload(CByteReader& r, CGame* game) {
   const int32_t seed = r.I32();
   m_fast = r.Flag();
   m_quick = r.Flag();
-  // Only the host makes seeds; a client rolls with the host's (and so does a new host taking a
-  // copy of what the old host applied).
+  // Only the host makes seeds (CGame::SeedAttack, as it applies the attack): a seed from any other
+  // machine is dropped. A client rolls with the host's (and so does a new host taking a copy of
+  // what the old host applied).
   if (game && game->TakesHostValues()) m_seed = seed;
 }
 

@@ -252,6 +252,10 @@ public:
   // --- decisions
   int ValidateDecision(CGame_Decision* decision);
   int StartAttack(CInGamePlayer* player, const CCountryRef& from, const CCountryRef& to, int mode);
+  // The host gives every attack it applies, its own players' and every client's, a dice seed of
+  // its own (clients take it from the host's copy), so no machine but the host knows a battle's
+  // dice before they are rolled. An attack that carries a seed keeps it.
+  void SeedAttack(CGame_DecisionAttack& attack);
   void SetCurrentAttack(CGame_DecisionAttack* attack);
   void CancelCurrentAttack();
   void EndCurrentAttack();

@@ -34,6 +34,7 @@ bool CGameRevised::SubmitDecision(CGame_Decision* decision) {
 bool CGameRevised::ApplyDecision(CGame_Decision* decision) {
   if (decision == nullptr) return false;
   if (IsNetworkHost()) {
+    if (decision->GetKind() == DECISION_ATTACK) SeedAttack(*static_cast<CGame_DecisionAttack*>(decision));
     std::vector<uint8_t> message = BuildDecisionMessage(*decision);
     message[7] = RelayStamp(m_relayCount + 1);
     RememberRelayed(message.data(), message.size());
@@ -288,17 +289,23 @@ int CGame::ValidateDecision(CGame_Decision* decision) {
   }
 }
 
+void CGame::SeedAttack(CGame_DecisionAttack& attack) {
+  // A seed already made is the old host's, in a catch-up copy after a migration: every machine
+  // rolled or will roll from it.
+  if (attack.GetSeed() != 0) return;
+  const int32_t low = xk_Random_Next();
+  const int32_t high = xk_Random_Next();
+  const int32_t seed = (low + high * 65536) ^ App().GetMilliseconds();
+  // The generator takes a seed of 0 as 1, so 1 rolls the same dice and 0 keeps meaning "none".
+  attack.SetSeed(seed != 0 ? seed : 1);
+}
+
 int CGame::StartAttack(CInGamePlayer* player, const CCountryRef& from, const CCountryRef& to, int mode) {
   auto* attack = new CGame_DecisionAttack(player);
   attack->SetFirstCountry(from);
   attack->SetSecondCountry(to);
   if (mode == 2) attack->SetFast(true);
   if (mode == 1) attack->SetQuick(true);
-  if (IsNetworkHost()) {
-    const int32_t low = xk_Random_Next();
-    const int32_t high = xk_Random_Next();
-    attack->SetSeed((low + high * 65536) ^ App().GetMilliseconds());
-  }
   const int code = ValidateDecision(attack);
   if (code != RESULT_OK) {
     if (code == RESULT_SOURCE_HAS_ONE_TROOP) m_rollAll = false;

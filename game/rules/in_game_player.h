@@ -225,6 +225,9 @@ public:
   void SetStarEarned(bool earned);
   void ResetActionTimer();
   void StampActionTime();
+  // The clock stood still for `ms`: the last action time moves on by as much, so the time left
+  // is what it was (the local human's clock while the game holds the player).
+  void PostponeActionTime(int32_t ms) { m_lastActionTime += ms; }
   void MarkTimedOut();
   void ResetTimeOuts() { m_timeOuts = 0; }
 

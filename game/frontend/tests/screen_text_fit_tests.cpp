@@ -9,6 +9,7 @@
 #include "game/app/halden.h"
 #include "game/app/tests/stand_in_platform.h"
 #include "game/frontend/tests/content_front_end.h"
+#include "game/frontend/tests/content_screens.h"
 #include "game/state/app_state.h"
 
 #include "engine/foundation/data/data_path.h"
@@ -27,8 +28,10 @@
 #include "engine/render/dynamic_vb.h"
 #include "engine/render/render_device.h"
 #include "engine/render/text/font.h"
+#include "engine/render/text/text_layout.h"
 #include "engine/script/lua_host.h"
 #include "engine/script/script_lock.h"
+#include "engine/script/wide_string.h"
 #include "platform/gpu/gpu.h"
 #include "testsupport/log_capture.h"
 #include "testsupport/temp_dir.h"
@@ -40,8 +43,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -70,6 +75,8 @@ constexpr Language kLanguages[] = {{"english", 3}, {"french", 4}, {"german", 5},
 constexpr float kSlack = 1.0f;
 // A text keeps off its row's top and bottom edges: text sitting on an edge reads as squashed.
 constexpr float kEdge = 2.0f;
+// A message keeps this far from its box's left and right ends.
+constexpr float kMessageMargin = 16.0f;
 constexpr float kCanvasW = 1280.0f, kCanvasH = 720.0f;
 // The item of a screen's backdrop (fe_look.lua): the panel the rows stand on, its title and hint.
 constexpr int kBackdropId = 100;
@@ -112,6 +119,48 @@ bool Overlap(const Box& a, const Box& b)
   return a.left + kSlack < b.right && b.left + kSlack < a.right && a.top + kSlack < b.bottom && b.top + kSlack < a.bottom;
 }
 
+// Where each line of a paragraph's text begins when it wraps at its part's width.
+std::vector<int32_t> LineStarts(XK::CLubeMIPText& part)
+{
+  const xkText* shown = part.Text().GetDisplayed();
+  if (!shown || shown->empty() || !part.Text().m_font)
+    return {};
+  std::lock_guard lock(XK::xk_Text_Lock());
+  XK::TextLayout layout;
+  XK::xk_Text_InitLayout(&layout, shown->data(), int32_t(shown->size()), part.Text().m_font->font, 0, part.m_size.x);
+  XK::xk_Text_LayoutLines(&layout);
+  std::vector<int32_t> starts;
+  for (int32_t line = 0; line < layout.lineCount; ++line)
+    starts.push_back(std::max(layout.runs[layout.lines[line].firstRun].start, 0));
+  return starts;
+}
+
+// What is wrong with where a paragraph's lines part (words part at a space or a no-break space):
+// a last line of one word, which reads as a stray word, or a line that begins with a mark that
+// belongs to the word before it. "" when nothing is.
+std::string BadLineBreak(XK::CLubeMIPText& part)
+{
+  const std::vector<int32_t> starts = LineStarts(part);
+  if (starts.empty())
+    return "";
+  const xkText& shown = *part.Text().GetDisplayed();
+  for (const int32_t start : starts) {
+    size_t first = size_t(start);
+    while (first < shown.size() && shown[first] == u' ')
+      ++first;
+    if (first < shown.size() && std::u16string_view(u":;?!").find(shown[first]) != std::u16string_view::npos)
+      return "a line begins with its mark";
+  }
+  int words = 0;
+  bool inWord = false;
+  for (size_t i = size_t(starts.back()); i < shown.size(); ++i) {
+    const bool gap = shown[i] == u' ' || shown[i] == u'\u00a0';
+    words += !gap && !inWord ? 1 : 0;
+    inWord = !gap;
+  }
+  return words == 1 ? "its last line holds one word" : "";
+}
+
 std::string Describe(const Box& b)
 {
   std::ostringstream out;
@@ -119,56 +168,8 @@ std::string Describe(const Box& b)
   return out.str();
 }
 
-class ScreenTextFit : public ::testing::Test {
+class ScreenTextFit : public FrontEndTest::ContentScreens {
 protected:
-  ScreenTextFit() : m_previous(std::filesystem::current_path())
-  {
-    int result = 0;
-    auto system = XK::xk_Gpu_CreateSystem(XK::GpuBackend::Null, XK::GpuPresentation::Headless, &result);
-    if (system) {
-      XK::xk_Render_SetSystem(std::move(system));
-      m_display = XK::xk_Display_Initialise(0, 1280, 720, 1280, 720, 0.0f, XK::XK_DISPLAY_NO_WINDOW, 0, nullptr) == 0;
-    }
-    XK::xk_Draw2D_ResetState();
-    XK::xk_MenuParts_Install();
-    std::filesystem::current_path(std::string(XK_CONTENT_DIR) + "/DATA_CORE/DATA_ALL_PLATFORMS");
-    xk_TextTable_Construct(&m_table);
-    xk_TextTable_AddFile("text");
-    xk_TextTable_SetLanguage(&m_table, kLanguages[0].number);
-    m_tableLoaded = xk_TextTable_HasKey(&m_table, "FE_BACK");
-    m_frontEnd = FrontEndTest::AttachContentFrontEnd(&m_platform, &m_app);
-  }
-
-  ~ScreenTextFit() override
-  {
-    XK::xk_DrawList_Discard();
-    m_app.reset();
-    xk_DataPath_Destroy();
-    xk_TextTable_Destroy(&m_table);
-    std::filesystem::current_path(m_previous);
-    if (m_display) {
-      XK::xk_Display_Release();
-      XK::xk_Render_ReleaseSystem();
-    }
-  }
-
-  void Boot()
-  {
-    ASSERT_TRUE(m_display);
-    ASSERT_TRUE(m_tableLoaded);
-    m_frontEnd->Start();
-    // The menus' fonts as the content build baked them.
-    XK::xk_Lube_SetFontPath(XK_BUILT_FONTS);
-    m_app->SetAppState(kAppLoading);
-    ASSERT_EQ(m_frontEnd->StartMenuSystem(), 0);
-    m_app->SetAppState(kAppFrontEnd);
-    ASSERT_NE(XK::xk_Lube_GetDefaultFont(), nullptr);
-    ASSERT_NE(XK::xk_Lube_GetDefaultFont()->font, nullptr) << "the baked fonts are not found in " << XK_BUILT_FONTS;
-  }
-
-  // Runs a chunk in the main menu system: "" or the error.
-  std::string Run(const std::string& source) { return FrontEndTest::RunIn(m_frontEnd->GetMainSystem(), source); }
-
   // The number a global holds after a chunk ran; -1 when it holds none.
   int Number(const std::string& source)
   {
@@ -204,14 +205,6 @@ protected:
   {
     xk_TextTable_SetLanguage(&m_table, language.number);
     m_app->ChangeLanguage(language.number);
-  }
-
-  XK::CLubeMenu* Menu(const std::string& name)
-  {
-    for (XK::CLubeMenu* menu : m_frontEnd->GetMainSystem()->Menus())
-      if (menu->GetName() && name == menu->GetName())
-        return menu;
-    return nullptr;
   }
 
   // Every text of the menu's shown rows against its row's face and the row's other texts; one
@@ -336,16 +329,6 @@ protected:
     const std::string log = m_log.Read();
     EXPECT_EQ(log.find("LUA:"), std::string::npos) << log;
   }
-
-  StandInPlatform m_platform;
-  std::unique_ptr<CHalden> m_app;
-  CFrontEnd* m_frontEnd = nullptr;
-  XK::TextTable m_table;
-
-private:
-  std::filesystem::path m_previous;
-  bool m_display = false;
-  bool m_tableLoaded = false;
 };
 
 std::string Listed(const std::vector<std::string>& faults)
@@ -402,6 +385,28 @@ TEST_F(ScreenTextFit, AFoundGamesNameKeepsClearOfItsSettingsInEachLanguage)
 
 // The messages the game and the screens show, as they show them: a player's name in "%0", a
 // locked map's mission, the system's reason a save failed.
+// The message box's text as the scripts hold it (Dialog.text), each character as it is.
+xkText MessageText(XK::CLube* menus)
+{
+  XK::ScriptLock lock;
+  lua_State* L = menus->GetMenuHost()->GetState().GetLuaState();
+  const int top = lua_gettop(L);
+  xkText text;
+  lua_getglobal(L, "Dialog");
+  lua_getfield(L, -1, "text");
+  XK::WideStrHolder* object = nullptr;
+  if (lua_type(L, -1) == LUA_TSTRING) {
+    size_t size = 0;
+    const char* bytes = lua_tolstring(L, -1, &size);
+    for (size_t i = 0; i < size; ++i)
+      text.push_back(char16_t(static_cast<unsigned char>(bytes[i])));
+  } else if (xk_Lua_PeekWideStr(L, -1, &object) && object && object->text) {
+    text = *object->text;
+  }
+  lua_settop(L, top);
+  return text;
+}
+
 TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
 {
   Boot();
@@ -411,21 +416,56 @@ TEST_F(ScreenTextFit, EveryMessageFitsTheMessageBoxInEachLanguage)
                         "SAVE_GAME_FAILED", "FE_MISSION_LOCKED", "FE_MP_ONLINE_UNAVAILABLE", "FE_NO_SAVED_GAME",
                         "FE_PROFILE_CHOSEN", "FE_PROFILE_SAVE_FAILED", "FE_DISPLAY_SAVE_FAILED", "FE_SAVED_GAME_DAMAGED", "HUD_SAVE_NOT_NOW",
                         "HUD_SAVE_HOT_SEAT", "HUD_SAVE_NETWORK", "HUD_QUIT_RESUMED_QUESTION",
-                        "HUD_QUIT_LOST_QUESTION", "HUD_QUIT_RESUMED_LOST_QUESTION", "KEEP_SETTINGS_QUESTION"};
+                        "HUD_QUIT_LOST_QUESTION", "HUD_QUIT_RESUMED_LOST_QUESTION", "KEEP_SETTINGS_QUESTION",
+                        "NET_PLAYER_TOO_SLOW", "NET_PLAYER_TOO_SLOW_GAME_ENDS", "HUD_TOO_SLOW_KICKED", "HUD_TOO_SLOW_KICKED_GAME_ENDS"};
   std::vector<std::string> faults;
   for (const Language& language : kLanguages) {
     SetLanguage(language);
     std::vector<std::string> messages;
-    for (const char* key : keys)
-      messages.push_back("(string.gsub(tostring(tr('" + std::string(key) + "')), '%%0', 'Annabelle-Marie'))");
+    // A long name and a short one: a message that names a player wraps differently for each.
+    for (const char* name : {"Annabelle-Marie", "Ann"})
+      for (const char* key : keys)
+        messages.push_back("(string.gsub(tostring(tr('" + std::string(key) + "')), '%%0', '" + name + "'))");
     for (int mission = 1; mission <= 12; ++mission)
       messages.push_back("tr('FE_MAP_LOCKED_START') .. ' ' .. tr(CAMPAIGN.missions[" + std::to_string(mission) + "].key)");
     messages.push_back("tr('SAVE_GAME_FAILED') .. ' No space left on device.'");
+    // The text table's own text objects, as most messages come (one with quotes no plain string
+    // holds).
+    for (const char* key : {"HUD_SAVE_NETWORK", "HUD_SAVE_NOT_NOW", "PROFILE_DAMAGED", "NET_LOST_SESSION"})
+      messages.push_back("tr('" + std::string(key) + "')");
     for (const std::string& message : messages) {
       for (const char* box : {"fe_dialog", "fe_question"}) {
         ASSERT_EQ(Run("Dialog.text = " + message), "") << message;
         Open(box);
         CheckMenu(std::string(language.name) + " " + box + " " + message, Menu(box), &faults);
+        // A paragraph's lines part between words that may part: its last line is never a word
+        // alone, and no line begins with a mark. The words kept together are the message's own,
+        // but for the space between them.
+        XK::CLubeMenuItem* text = Menu(box)->FindItemById(1);
+        for (XK::CLubeMenuItemPart* part : text ? text->Root().Children() : std::vector<XK::CLubeMenuItemPart*>{}) {
+          auto* paragraph = dynamic_cast<XK::CLubeMIPText*>(part);
+          if (!paragraph || !paragraph->Text().GetDisplayed())
+            continue;
+          if (const std::string bad = BadLineBreak(*paragraph); !bad.empty())
+            faults.push_back(std::string(language.name) + " " + box + " " + message + ": " + bad);
+          // Clear of the box's ends as a one-line row's text is: a line that runs from end to
+          // end reads as cramped.
+          const auto& parts = text->Root().Children();
+          XK::xkM23 at, faceAt;
+          part->GetLocalTransform(at, *XK::xk_M23_GetIdentity());
+          parts[0]->GetLocalTransform(faceAt, *XK::xk_M23_GetIdentity());
+          XK::xk_DrawList_Discard();
+          part->Render(at, 255);
+          Box ink;
+          if (QueuedInk(&ink) && (ink.left < faceAt.tx + kMessageMargin || ink.right > faceAt.tx + parts[0]->m_size.x - kMessageMargin))
+            faults.push_back(std::string(language.name) + " " + box + " " + message + ": ink " + Describe(ink) +
+                             " within " + std::to_string(int(kMessageMargin)) + " of the box's ends");
+          xkText shown = *paragraph->Text().GetDisplayed(), held = MessageText(m_frontEnd->GetMainSystem());
+          for (xkText* text : {&shown, &held})
+            std::replace(text->begin(), text->end(), u'\u00a0', u' ');
+          if (shown != held)
+            faults.push_back(std::string(language.name) + " " + box + " " + message + ": shows \"" + Utf8(shown) + "\"");
+        }
       }
     }
   }

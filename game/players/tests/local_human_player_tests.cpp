@@ -1,6 +1,6 @@
 // The local human's online turn clock: it acts for a player who lets the minute run out, stands
-// still while the game holds the player (a special zoom, a migration) and, for a bounded time,
-// while a message waits to be read.
+// still while the game holds the player (a special zoom) and, for a bounded time, while a
+// message waits to be read.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -166,6 +166,31 @@ TEST_F(LocalHumanClock, AMessageLeftOpenHoldsTheClockForABoundedTime)
     EXPECT_EQ(Human().GetTimeOuts(), turn);
     Human().EndTurn();
   }
+}
+
+// A message stops the clock but does not wind it back: one read and closed leaves the time that
+// was left, and one opened with a second left runs the turn out a second after its hold, so a
+// turn lasts the minute and the hold at most.
+TEST_F(LocalHumanClock, AMessageStopsTheClockWithoutWindingItBack)
+{
+  Human().StartTurn(0, false);
+  Human().SetTurnState(TURNSTATE_CHOOSE_REWARD_FINISH);
+  Play(CLocalHumanPlayer::kTurnLimitMs - 30000);
+  m_menus.shown = true;
+  Play(10000);
+  m_menus.shown = false;
+  Play(0);
+  EXPECT_NEAR(Human().GetTurnTimeLeft(), 30000, 200);
+  Human().EndTurn();
+
+  Human().StartTurn(0, false);
+  Human().SetTurnState(TURNSTATE_CHOOSE_REWARD_FINISH);
+  Play(CLocalHumanPlayer::kTurnLimitMs - 1000);
+  m_menus.shown = true;
+  Play(CLocalHumanPlayer::kMessageHoldMs);
+  EXPECT_FALSE(Human().HasTimedOutThisTurn()) << "the message's hold was cut short";
+  Play(1200);
+  EXPECT_TRUE(Human().HasTimedOutThisTurn()) << "the hold gave the turn more than its second back";
 }
 
 // The second time-out in a row removes the player, once: the others are told and the player

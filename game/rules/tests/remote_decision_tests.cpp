@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/foundation/random/random.h"
 #include "game/rules/byte_record.h"
 #include "game/rules/card_deck.h"
 #include "game/rules/decision.h"
@@ -221,6 +222,82 @@ TEST_F(HostChecks, DiceCountsAndBattleStepsMustFitTheAttack)
     EXPECT_EQ(Receive(1, Message(1, DECISION_ATTACK_SELECT_ATTACKERS, {1, 0})), 0);
     EXPECT_TRUE(m_f.Game().GetCurrentAttack()->GetDiceRecord()->rolled);
   }
+}
+
+// A client's attack comes without a seed (a seed it sent would be dropped): the host gives it one
+// of its own and relays it, so two battles with the same troops roll their own dice, and the
+// same draws on the host give the same battles again.
+TEST_F(HostChecks, TheHostSeedsEveryClientsBattleAndRelaysTheSeed)
+{
+  struct Battle {
+    int32_t relayedSeed;
+    std::vector<int32_t> dice;
+  };
+  auto battle = [&](int32_t seedSent) {
+    m_f.Own(A, 1, 5);
+    m_f.Own(B, 2, 3);
+    m_f.Player(1).SetTurnState(TURNSTATE_ATTACK);
+    const size_t sent = m_network.sent.size();
+    EXPECT_EQ(Receive(1, Message(1, DECISION_ATTACK, {0, 0, 0, 1, seedSent, 0, 0})), 0);
+    EXPECT_EQ(Receive(1, Message(1, DECISION_ATTACK_SELECT_ATTACKERS, {3, 0})), 0);
+    Battle out{0, {}};
+    const CGame_DecisionAttack* attack = m_f.Game().GetCurrentAttack();
+    if (attack == nullptr || attack->GetDiceRecord() == nullptr || m_network.sent.size() <= sent) {
+      ADD_FAILURE() << "the battle was not rolled";
+      return out;
+    }
+    const CDiceRecord& dice = *attack->GetDiceRecord();
+    out.dice.assign(dice.attackerDice, dice.attackerDice + dice.attackerDiceRolled);
+    out.dice.insert(out.dice.end(), dice.defenderDice, dice.defenderDice + dice.defenderDiceRolled);
+    const std::vector<uint8_t>& relayed = m_network.sent[sent];
+    EXPECT_EQ(relayed[5], DECISION_ATTACK);
+    CByteReader reader(relayed.data() + 8 + 16, 4);
+    out.relayedSeed = reader.I32();
+    EXPECT_EQ(Receive(1, Message(1, DECISION_ATTACK_FINISH_BATTLE, {})), 0);
+    EXPECT_EQ(Receive(1, Message(1, DECISION_CANCEL_ATTACK, {})), 0);
+    EXPECT_EQ(m_f.Game().GetCurrentAttack(), nullptr);
+    return out;
+  };
+  auto twoBattles = [&](uint32_t draws) {
+    xk_Random_SetSeed(draws);
+    const Battle first = battle(0);
+    const Battle second = battle(1234);
+    return std::vector<Battle>{first, second};
+  };
+
+  const std::vector<Battle> run = twoBattles(5);
+  EXPECT_NE(run[0].relayedSeed, 0);
+  EXPECT_NE(run[1].relayedSeed, 1234) << "the client's own seed is not taken";
+  EXPECT_NE(run[0].relayedSeed, run[1].relayedSeed);
+  EXPECT_NE(run[0].dice, run[1].dice);
+  const std::vector<Battle> again = twoBattles(5);
+  for (size_t i = 0; i < run.size(); ++i) {
+    EXPECT_EQ(again[i].relayedSeed, run[i].relayedSeed);
+    EXPECT_EQ(again[i].dice, run[i].dice);
+  }
+}
+
+// A new host catching up applies the old host's copy of an attack with the old host's seed and
+// relays it unchanged: a seed of its own would roll other dice than the machines that rolled it.
+TEST(NewHostChecks, ACatchUpCopyOfAnAttackKeepsTheOldHostsSeed)
+{
+  struct CNewHost : TestGame::CNetworkStandIn {
+    CNewHost() : CNetworkStandIn(true) {}
+    bool TakesCatchUpFrom(int member) const override { return member == 1; }
+  } network;
+  TestGame::CFixture f(2, {{Country{{B}}, Country{{A}}}}, GAMETYPE_WORLD_CONQUEST, &network);
+  f.Own(A, 0, 5);
+  f.Own(B, 1, 3);
+  f.Game().SetCurrentPlayer(&f.Player(0));
+  f.Player(0).SetTurnState(TURNSTATE_ATTACK);
+  std::vector<uint8_t> copy = Message(0, DECISION_ATTACK, {0, 0, 0, 1, 777, 0, 0});
+  copy[7] = CGame::RelayStamp(1);
+  ASSERT_EQ(f.Game().ReceiveDecisionMessage(1, copy.data(), copy.size()), 0);
+  ASSERT_NE(f.Game().GetCurrentAttack(), nullptr);
+  EXPECT_EQ(f.Game().GetCurrentAttack()->GetSeed(), 777);
+  ASSERT_EQ(network.sent.size(), 1u);
+  CByteReader reader(network.sent[0].data() + 8 + 16, 4);
+  EXPECT_EQ(reader.I32(), 777);
 }
 
 TEST_F(HostChecks, AnObjectiveChoiceMarksItsIssuerFinishedOnlyOnceApplied)

@@ -363,6 +363,54 @@ local function place_value(item, row, labelText, text)
     value:set_text(text)
 end
 
+-- The last two words of each paragraph of a text keep together (a no-break space between them),
+-- so a paragraph never wraps onto a line of one word, whatever name or number it carries; and a
+-- mark that French sets after a space (" ?", " :") keeps with the word before it, so no line
+-- begins with one.
+local NO_BREAK_SPACE = "\160"
+local MARKS = { ":", ";", "?", "!" }
+
+-- A text object (the text table's, which may hold characters a plain string cannot) is changed
+-- by its own replace, one place at a time; the menus widen a plain string byte by byte, so its
+-- narrow copy finds the same characters. An ending the narrow copy cannot carry is not found,
+-- and the text keeps it.
+local function replace(text, object, search, replacement)
+    if object then
+        return text:sub(search, replacement)
+    end
+    local at = text:find(search, 1, true)
+    return at and text:sub(1, at - 1) .. replacement .. text:sub(at + #search) or text
+end
+
+local function keep_last_words(text)
+    local object = type(text) == "userdata"
+    if not object then
+        text = tostring(text)
+    end
+    for _, mark in ipairs(MARKS) do
+        local before
+        while before ~= tostring(text) and tostring(text):find(" " .. mark, 1, true) do
+            before = tostring(text)
+            text = replace(text, object, " " .. mark, NO_BREAK_SPACE .. mark)
+        end
+    end
+    -- Each paragraph's ending, from the space before its last word, is found where it first
+    -- stands (a paragraph but the last with the line feed after it): for the words that end a
+    -- sentence, their own place.
+    local paragraphs = {}
+    for paragraph in (tostring(text) .. "\n"):gmatch("(.-)\n") do
+        paragraphs[#paragraphs + 1] = paragraph
+    end
+    for n, paragraph in ipairs(paragraphs) do
+        local ending = paragraph:match(" [^ ]+$")
+        if ending then
+            local after = n < #paragraphs and "\n" or ""
+            text = replace(text, object, ending .. after, NO_BREAK_SPACE .. ending:sub(2) .. after)
+        end
+    end
+    return text
+end
+
 local function refresh_row(menu, item)
     local row = row_of(menu, item)
     if not row then
@@ -390,7 +438,7 @@ local function refresh_row(menu, item)
     -- Texts are looked up again each time, so a change of language shows at once.
     local labelText = row.label and row.label() or row.key and tr(row.key)
     if labelText then
-        set_part_text(item, 2, labelText)
+        set_part_text(item, 2, row.message and keep_last_words(labelText) or labelText)
     end
     if row.values then
         place_choice(item, row, fe_choice_text(row))
@@ -434,7 +482,8 @@ function FeRow.initialise(item, menu, description)
         -- row's margins rather than wrapped onto its edges.
         local text = row.key and tr(row.key)
         if h > (screen.row_h or FE.ROW_H) then
-            fe_text(item, font, text, left, 0, w - left, h, 4, FE.LABEL)
+            local margin = row.message and 24 or 0
+            fe_text(item, font, text, left + margin, 0, w - left - 2 * margin, h, 4, FE.LABEL)
         else
             fe_text(item, font, text, left + 24, 0, w - left - 48, h, 4, FE.LABEL):set_scale_to_fit_x(true)
         end
@@ -670,6 +719,8 @@ end
 --              short label
 --   at         { x, y, w [, h] } placing the row elsewhere on the canvas than the screen's column
 --              (a taller row's text wraps within it: a paragraph)
+--   message    true for the paragraph of a message or a question: it keeps clear of its row's
+--              ends as a one-line row does, and never ends on a word alone
 --   anchor     the window edges the row keeps to instead of the screen's `anchor`
 -- `spec.first` names the row that takes the focus (the first that can, unless given); each opening
 -- starts there unless `spec.keep_focus` is true.

@@ -56,7 +56,7 @@ end
 local DIALOG_TEXT = { x = FE.ROW_X, y = FE.ROW_TOP, w = FE.ROW_W, h = 2 * FE.ROW_STEP + FE.ROW_H }
 
 local function dialog_text()
-    return { info = true, label = function() return Dialog.text or "" end, at = DIALOG_TEXT }
+    return { info = true, label = function() return Dialog.text or "" end, at = DIALOG_TEXT, message = true }
 end
 
 local function dialog_button(n, row)
@@ -211,16 +211,20 @@ function is_question_open(no)
     return Dialog.no == no and is_message_shown()
 end
 
+-- Closes every message and question in front (a turn clock that ran out, a game that ended),
+-- each by the way its Escape takes: a message is read with the messages queued behind it, and a
+-- question answers as Escape does (its unanswered path, else its "no"), so whatever waits on the answer goes on, and the screens under it
+-- are left as that answer leaves them (a display mode goes back, a pause menu shows again).
 function destroy_all_dialogs()
-    Dialog.queue = {}
-    -- Dialogs only ever stack two deep (a question over a message at most).
-    for _ = 1, 2 do
+    -- Dialogs stack two deep at most (a question over a message); a "no" may open one more.
+    for _ = 1, 4 do
         local top = ui:get_focus_menu()
         local name = top and top:get_name()
         if name ~= "fe_dialog" and name ~= "fe_question" then
             return
         end
-        ui:pop()
+        Dialog.queue = {}
+        Screens[name].on_back(top)
     end
 end
 
