@@ -9,9 +9,9 @@
 // way or waiting for the render lock such a worker holds. Nothing can wake such a thread, and
 // everything it holds (the render lock, the device, the game it builds) stays in use, so no
 // destructor may run: the process ends where it stands, with its status. What must be kept is
-// kept before: the shut-down keeps what the loop left unkept before it waits for the workers,
-// and every saved file is written whole under a new name and then renamed, so a write cut short
-// leaves the file before it. The log is written line by line and flushed. The user folder's lock
+// kept already: a worker runs only while the program loads or builds a game, when no game result
+// waits to be kept, and every saved file is written whole under a new name and then renamed as
+// it changes, so even a write cut short leaves the file before it. The log is written line by line and flushed. The user folder's lock
 // is a lock on a file the process holds open: the process's end lets it go.
 
 #include <condition_variable>

@@ -573,8 +573,9 @@ int main(int argc, char** argv)
       // A worker did not stop: it waits for ever for a display that went away (or is stuck
       // otherwise) and still uses the device, the render lock and what it builds. Destroying
       // the application or shutting the engine down would free them under it or wait for it for
-      // ever, so the program ends here without running a destructor (program_end.h); the
-      // shut-down kept what the loop left unkept before it waited.
+      // ever, so the program ends here without running a destructor (program_end.h). Nothing is
+      // left unkept: a worker runs only while the program loads or builds a game, when no game
+      // result waits to be kept, and every file is written whole as it changes.
       exitCode = EndingStatus(*os, exitCode);
       xk_App_EndWithoutTeardown(exitCode);
     }
