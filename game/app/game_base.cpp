@@ -7,6 +7,9 @@
 
 #include "engine/foundation/log/log.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 constexpr int kLoadingPassSleepMs = 20;
@@ -224,9 +227,15 @@ void CGameBase::UpdateAppState()
 
 void CGameBase::LoadFrontEnd()
 {
+  // A quit while the front end loads ends the loading at its next step: the program leaves
+  // without waiting for the rest.
   if (m_gfx)
     m_gfx->LoadFonts();
+  if (m_quit.load())
+    return;
   m_frontEnd->StartOnLoadingThread();
+  if (m_quit.load())
+    return;
   PrepareProfiles();
   SetAppState(kAppLoading);
   m_frontEndReady.store(true);
@@ -244,32 +253,66 @@ int DataThreadProc(CGameBase* application)
   return 0;
 }
 
+void CGameBase::Launch(Worker& worker, std::function<void()> routine)
+{
+  {
+    std::lock_guard<std::mutex> lock(m_endLock);
+    worker.running = true;
+  }
+  worker.thread = std::thread([this, &worker, routine = std::move(routine)] {
+    routine();
+    std::lock_guard<std::mutex> lock(m_endLock);
+    worker.running = false;
+    m_workerEnded.notify_all();
+  });
+}
+
 void CGameBase::StartLoadingThread()
 {
   m_loadingThreadStarted.store(true);
   std::lock_guard<std::mutex> lock(m_threadLock);
-  m_loaderThread = std::thread(LoadingThreadProc, this);
+  Launch(m_loaderThread, [this] { LoadingThreadProc(this); });
 }
 
 void CGameBase::StartDataThread()
 {
   m_dataThreadStarted.store(true);
   std::lock_guard<std::mutex> lock(m_threadLock);
-  m_dataThread = std::thread(DataThreadProc, this);
+  Launch(m_dataThread, [this] { DataThreadProc(this); });
 }
 
 void CGameBase::StartWorker(void (CGameBase::*routine)())
 {
   std::lock_guard<std::mutex> lock(m_threadLock);
-  if (m_workerThread.joinable())
-    m_workerThread.join();
-  m_workerThread = std::thread([this, routine] { (this->*routine)(); });
+  if (m_workerThread.thread.joinable())
+    m_workerThread.thread.join();
+  Launch(m_workerThread, [this, routine] { (this->*routine)(); });
 }
 
 void CGameBase::JoinWorkers()
 {
   std::lock_guard<std::mutex> lock(m_threadLock);
-  for (std::thread* thread : {&m_loaderThread, &m_dataThread, &m_workerThread})
-    if (thread->joinable())
-      thread->join();
+  for (Worker* worker : {&m_loaderThread, &m_dataThread, &m_workerThread})
+    if (worker->thread.joinable())
+      worker->thread.join();
+}
+
+bool CGameBase::StopWorkers(uint32_t boundMs)
+{
+  m_quit.store(true);
+  {
+    std::unique_lock<std::mutex> lock(m_endLock);
+    const auto workers = {&m_loaderThread, &m_dataThread, &m_workerThread};
+    const bool ended = m_workerEnded.wait_for(lock, std::chrono::milliseconds(boundMs), [&workers] {
+      return std::none_of(workers.begin(), workers.end(), [](const Worker* worker) { return worker->running; });
+    });
+    if (!ended) {
+      for (const Worker* worker : workers)
+        if (worker->running)
+          xk_Log_Printf("APP: the %s thread has not ended %u ms after it was asked to stop\n", worker->name, boundMs);
+      return false;
+    }
+  }
+  JoinWorkers();
+  return true;
 }

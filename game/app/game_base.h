@@ -8,11 +8,13 @@
 // action, the store and its entry action under one lock, so two threads never interleave
 // them. Every worker is a std::thread with the default stack (Lua runs "menu_boot" on them,
 // which does not fit a small stack) and JoinWorkers joins them before anything they touch is
-// freed.
+// freed. The quit flag is the workers' stop request too: each leaves its work at the next step
+// once it is set, and StopWorkers gives them a bounded time to do so.
 
 #include "game/state/app_state.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,6 +102,10 @@ public:
   void StartDataThread();
   // Joins every worker that was started (main thread).
   void JoinWorkers();
+  // Asks every worker to stop (the quit flag) and joins them once all have ended, waiting
+  // `boundMs` at most: false, with the workers still running left unjoined and named in the
+  // log, when one has not ended by then (main thread).
+  bool StopWorkers(uint32_t boundMs);
 
 protected:
   friend int DataThreadProc(CGameBase* application);
@@ -159,8 +165,21 @@ private:
   std::atomic<bool> m_fatal{false};
   mutable std::mutex m_fatalLock;
   std::string m_fatalMessage;
-  std::mutex m_threadLock;
-  std::thread m_loaderThread;   // the loading thread
-  std::thread m_dataThread;
-  std::thread m_workerThread;   // the last game-start or load-game thread
+  // A worker and whether its routine is still running (the flag under m_endLock).
+  struct Worker {
+    explicit Worker(const char* workerName) : name(workerName) {}
+    const char* name;
+    std::thread thread;
+    bool running = false;
+  };
+  // Starts `routine` on `worker`'s thread, which clears its running flag when the routine
+  // returns. The caller holds m_threadLock.
+  void Launch(Worker& worker, std::function<void()> routine);
+
+  std::mutex m_threadLock;  // starts and joins
+  std::mutex m_endLock;     // the running flags
+  std::condition_variable m_workerEnded;
+  Worker m_loaderThread{"loading"};
+  Worker m_dataThread{"data"};
+  Worker m_workerThread{"game-start"};  // the last game-start or load-game thread
 };

@@ -32,6 +32,10 @@
 namespace {
 
 std::atomic<bool> s_personaChanged{false};
+// How long the shut-down waits for the workers to stop. Each leaves at its next step, which
+// takes a second or two at most; a worker still running after this one is stuck (waiting for
+// ever on a display that went away).
+constexpr uint32_t kWorkerStopMs = 5000;
 
 } // namespace
 
@@ -130,9 +134,10 @@ void CHalden::EndGame()
   m_resumedSlot = -1;
 }
 
-void CHalden::Shutdown()
+bool CHalden::Shutdown()
 {
-  JoinWorkers();
+  if (!StopWorkers(kWorkerStopMs))
+    return false;
   // A game at its end screen has its result recorded but kept only once the player leaves the
   // screen; a loop ended there (a closed window, a stop signal, a lost display) keeps it now.
   if (GetAppState() == kAppGameOver)
@@ -159,6 +164,7 @@ void CHalden::Shutdown()
     m_windowIcon = nullptr;
   }
   ReleaseLoadingImage();
+  return true;
 }
 
 void CHalden::ShutdownEngine(XK::EngineSettings* settings)

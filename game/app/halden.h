@@ -152,7 +152,11 @@ public:
   // layer gave, and ends the process with status 1.
   [[noreturn]] void ShowFatalError(bool show, int code);
   static const char* FatalErrorTextId(int code);
-  void Shutdown();
+  // Stops the workers, keeps what the loop left unkept (the result of a game at its end screen)
+  // and releases the game, the network game, the sound, the input and the graphics. False when
+  // a worker has not ended within a few seconds of being asked to stop: then nothing is released
+  // (the worker still uses it) and the program must end without tearing anything down.
+  bool Shutdown();
   void EndGame();
   // Shuts the engine down in the reverse order of its start-up; called last, once the
   // application object is gone (or was never made).
@@ -412,6 +416,9 @@ private:
   bool LeaveLostGame(int reason, const char* text);
   // Resolves a required data file; an empty result is a fatal report naming it.
   std::string RequireDataFile(const char* name);
+  // The data thread's loading steps: false when one failed (a fatal report) or a quit stopped
+  // them before the next.
+  bool LoadGameDataSteps();
 
   CHaldenHooks m_hooks;
   // The network game the hook made; it leaves its session as it goes.

@@ -42,7 +42,8 @@ std::string CHalden::ResolveDataFile(const std::string& name) const
 void CHalden::PrepareGameThread()
 {
   xk_ImageLoader_Start();
-  while (m_frontEnd->IsMovieRunning())
+  // The movie ends on the main thread's passes, which a quit ends first.
+  while (m_frontEnd->IsMovieRunning() && !IsQuitting())
     m_platform->Sleep(kMovieWaitMs);
   m_frontEnd->ReactivateMenuStacks();
   m_frontEnd->CallMenuFunction("tutorial_sounds");
@@ -60,6 +61,12 @@ void CHalden::AddActiveProfilePlayer()
 void CHalden::StartGame()
 {
   PrepareGameThread();
+  // A quit while the game is built ends the build at the next step: the program leaves
+  // without the game.
+  if (IsQuitting()) {
+    xk_ImageLoader_Stop();
+    return;
+  }
   if (m_gameSession.IsCareerMission()) {
     LoadMission(m_gameSession.GetCareerMission());
   } else if (m_gameSession.IsTutorial()) {
@@ -72,7 +79,7 @@ void CHalden::StartGame()
     m_sessionPlayers.AssignRealFactions();
   }
   CreateGame(m_gameSession);
-  if (!SetUpGame(false))
+  if (!IsQuitting() && !SetUpGame(false))
     FailGameBuild("LOAD_MAP_FAILED");
   xk_ImageLoader_Stop();
 }
@@ -208,12 +215,12 @@ bool CHalden::SetUpGame(bool fromSave)
 void CHalden::LoadSavedGame()
 {
   PrepareGameThread();
-  const bool applied = ApplySavedGame(m_saveSlotToLoad);
+  const bool applied = !IsQuitting() && ApplySavedGame(m_saveSlotToLoad);
   xk_ImageLoader_Stop();
   m_resumedSlot = applied ? m_saveSlotToLoad : -1;
   if (applied)
     SetAppState(kAppWaitBeginPlay);
-  else
+  else if (!IsQuitting())
     FailGameBuild("LOAD_PROFILE_FAILED");
 }
 

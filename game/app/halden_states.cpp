@@ -60,43 +60,55 @@ void CHalden::LoadGameData()
 {
   // Texture files are decoded on the background loader while this thread loads.
   xk_ImageLoader_Start();
-  if (m_gfx)
-    m_gfx->SetBackgroundColour();
-  if (m_hooks.createInput) {
-    if (const int code = m_hooks.createInput(*this); code != 0) {
-      ReportFatal("Key maps missing: \\Controls_general.txt (code " + std::to_string(code) + ")");
-      return;
-    }
-  }
-  if (m_hooks.createSound)
-    m_hooks.createSound(*this);
-  RunHook(m_hooks.setupAchievements, *this);
-  RunHook(m_hooks.installOnlineHooks);
-  if (m_hooks.createNetworkGame)
-    m_network = m_hooks.createNetworkGame(*this);
-  const std::string maps = RequireDataFile("Board\\maps.txt");
-  if (maps.empty())
-    return;
-  LoadMapList(maps.c_str());
-  if (HasFatal())
-    return;
-  if (const int code = m_frontEnd->StartOnDataThread(); code != 0) {
-    ReportFatal("The menus failed to boot (\"menu_boot\", code " + std::to_string(code) + ")");
-    return;
-  }
-  const std::string factions = RequireDataFile("Factions\\factions.txt");
-  if (factions.empty())
-    return;
-  if (!LoadFactions(factions.c_str()))
-    return;
-  // The session player list was given the faction list when it was made.
+  const bool loaded = LoadGameDataSteps();
   xk_ImageLoader_Stop();
+  if (!loaded)
+    return;
   m_loaded.store(true);
   SetAppState(kAppDataLoaded);
   // The storage may report a corrupt file; the state machine shows it (state 4), and this
   // thread waits until the report is gone so no later step races the message.
   while (IsSaveStorageCorrupt() && !IsQuitting())
     m_platform->Sleep(50);
+}
+
+bool CHalden::LoadGameDataSteps()
+{
+  // A quit (or a fatal report, which quits) ends the loading at the next step: the program
+  // leaves without waiting for the rest.
+  if (m_gfx)
+    m_gfx->SetBackgroundColour();
+  if (m_hooks.createInput) {
+    if (const int code = m_hooks.createInput(*this); code != 0) {
+      ReportFatal("Key maps missing: \\Controls_general.txt (code " + std::to_string(code) + ")");
+      return false;
+    }
+  }
+  if (IsQuitting())
+    return false;
+  if (m_hooks.createSound)
+    m_hooks.createSound(*this);
+  RunHook(m_hooks.setupAchievements, *this);
+  RunHook(m_hooks.installOnlineHooks);
+  if (m_hooks.createNetworkGame)
+    m_network = m_hooks.createNetworkGame(*this);
+  if (IsQuitting())
+    return false;
+  const std::string maps = RequireDataFile("Board\\maps.txt");
+  if (maps.empty())
+    return false;
+  LoadMapList(maps.c_str());
+  if (IsQuitting())
+    return false;
+  if (const int code = m_frontEnd->StartOnDataThread(); code != 0) {
+    ReportFatal("The menus failed to boot (\"menu_boot\", code " + std::to_string(code) + ")");
+    return false;
+  }
+  if (IsQuitting())
+    return false;
+  const std::string factions = RequireDataFile("Factions\\factions.txt");
+  // The session player list was given the faction list when it was made.
+  return !factions.empty() && LoadFactions(factions.c_str());
 }
 
 void CHalden::PrepareSessionPlayers()

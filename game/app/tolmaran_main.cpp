@@ -12,10 +12,11 @@
 // -online_user picks the user of an online backend that serves several (online_backend.h);
 // +connect_lobby names a lobby to join once the program runs (an invitation).
 //
-// Exit status: 0 after a normal quit or a second start; 1 when start-up fails (the message
-// names what failed: no display, the user folder's lock, the online services, the archive...) or
-// when the display goes away under the running program; 2 for a bad switch; 3 when the input
-// script fails.
+// Exit status: 0 after a normal quit (SIGTERM and SIGINT ask for one from the start of main) or
+// a second start; 1 when start-up fails (the message names what failed: no display, the user
+// folder's lock, the online services, the archive...) or when the display goes away under the
+// running program; 2 for a bad switch; 3 when the input script fails. The program ends within
+// seconds of a quit or of losing its display in every state (program_end.h).
 
 #include "game/app/already_running.h"
 #include "game/app/app_engine.h"
@@ -23,6 +24,7 @@
 #include "game/app/halden.h"
 #include "game/app/input_script.h"
 #include "game/app/input_script_points.h"
+#include "game/app/program_end.h"
 #include "game/app/start_steps.h"
 #include "game/board/gfx.h"
 #include "game/board/gfx_board_pc.h"
@@ -67,6 +69,7 @@
 #include "platform/online/online_startup.h"
 #include "platform/os/sdl/sdl_os.h"
 #include "platform/os/settings_store.h"
+#include "platform/os/stop_signals.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -104,6 +107,9 @@ constexpr int kExitStartFailed = 1;
 constexpr int kExitDisplayLost = 1;
 constexpr int kExitBadSwitch = 2;
 constexpr int kExitScriptFailed = 3;
+// From the display's going away, the time the program has to end its own way: the close grace a
+// network game's leave may take (ten seconds), the workers' stop (five) and the shut-down.
+constexpr uint32_t kDisplayLossEndMs = 20000;
 
 struct Options {
   std::string commandLine;
@@ -226,6 +232,16 @@ void KeepDisplayDriversLoaded()
 void KeepDisplayDriversLoaded() {}
 #endif
 
+// The exit status once the application is shut down: a display that went away under the
+// running program ends it with 1, said on standard error.
+int EndingStatus(const XK::IOs& os, int exitCode)
+{
+  if (!os.IsDisplayLost())
+    return exitCode;
+  std::fprintf(stderr, "tolmaran: the display went away; the program has ended\n");
+  return kExitDisplayLost;
+}
+
 } // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -234,6 +250,9 @@ extern "C" const char* __asan_default_options() { return XK::kLeakCheckOptions; 
 
 int main(int argc, char** argv)
 {
+  // First of all: a stop signal ends the program with 0 from here on, as it does later (the
+  // layer's stop request becomes a Quit once the window's events are read), never by the signal.
+  XK::xk_Os_InstallStopSignals();
   CStartSteps start;
   start.Step("the program's own code begins");
   Options options;
@@ -344,6 +363,9 @@ int main(int argc, char** argv)
 
   int exitCode = 0;
   {
+    // A display that went away gives the program a bounded time to end its own way (the loop's
+    // end, a network game's leave in the close grace, the workers' stop, the shut-down).
+    const CDisplayLossDeadline lossDeadline([&os] { return os->IsDisplayLost(); }, kDisplayLossEndMs, kExitDisplayLost);
     CEngineAppPlatform platform;
     CHaldenHooks hooks = xk_App_ProgramHooks(XK::SettingsStore::DefaultFile("tolmaran").string());
     // Declared before the application, so it outlives the front end that saves through it.
@@ -561,19 +583,26 @@ int main(int argc, char** argv)
       start.Step("the application is initialised: its first frame follows");
       app->Run();
     }
-    app->Shutdown();
+    const bool shutDown = app->Shutdown();
     if (app->HasFatal()) {
       os->ShowMessageBox("ERROR", app->GetFatalMessage(), XK::OsMessageKind::Error);
       exitCode = kExitStartFailed;
+    }
+    if (!shutDown) {
+      // A worker did not stop: it waits for ever for a display that went away (or is stuck
+      // otherwise) and still uses the device, the render lock and what it builds. Destroying
+      // the application or shutting the engine down would free them under it or wait for it for
+      // ever, so the program ends here without running a destructor (program_end.h). Nothing is
+      // left unkept: a worker runs only while the program loads or builds a game, when no game
+      // result waits to be kept, and every file is written whole as it changes.
+      exitCode = EndingStatus(*os, exitCode);
+      xk_App_EndWithoutTeardown(exitCode);
     }
     platform.SetAfterRender(nullptr);
     app.reset();
   }
   // What was saved stays saved: the program left its loop and shut down as after a quit.
-  if (os->IsDisplayLost()) {
-    std::fprintf(stderr, "tolmaran: the display went away; the program has ended\n");
-    exitCode = kExitDisplayLost;
-  }
+  exitCode = EndingStatus(*os, exitCode);
   std::printf("tolmaran: window raised %d times\n", XK::xk_Window_GetState().raiseRequests);
   std::printf("tolmaran: frames %u\n", XK::xk_Frame_Counter());
   CHalden::ShutdownEngine(&settings);

@@ -39,9 +39,11 @@
 // aside).
 //
 // Threads: the loading thread (InitStorage, ReadProfile at start-up), otherwise the main
-// thread.
+// thread; the data thread also asks IsSaveCorrupt and IsProfileDamaged while it waits for the
+// reports to be told.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -166,8 +168,9 @@ private:
   std::array<uint8_t, kImageSize> m_image{};
   std::unique_ptr<IRemoteStorage> m_storage;
   bool m_storageStarted = false;
-  bool m_corrupt = false;
-  bool m_profileDamaged = false;
+  // The data thread reads these two (see Threads above).
+  std::atomic<bool> m_corrupt{false};
+  std::atomic<bool> m_profileDamaged{false};
   bool m_clearPending = false;
   // Slots that read as damaged (bit n for slot n).
   uint16_t m_damagedSlots = 0;

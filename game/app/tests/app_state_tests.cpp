@@ -154,6 +154,39 @@ TEST(AppStateMachine, WindowClosingWhileLoadingEndsTheLoopAndJoinsTheWorkers)
   EXPECT_TRUE(h.app->HasFirstPass());
 }
 
+std::atomic<bool> g_soundEntered{false};
+std::atomic<bool> g_soundReleased{false};
+
+// A quit while the data thread is in a step stops it at the next: the data are not loaded. A
+// worker that does not stop is waited for a bounded time only, and joined once it has ended.
+TEST(AppStateMachine, AQuitStopsTheLoadingAtItsNextStepAndTheWaitForAWorkerIsBounded)
+{
+  g_soundEntered = false;
+  g_soundReleased = false;
+  Harness h(ContentFile, [](CHaldenHooks* hooks) {
+    hooks->createSound = [](CHalden&) {
+      g_soundEntered = true;
+      g_soundEntered.notify_all();
+      g_soundReleased.wait(false);
+    };
+  });
+  std::thread closer([&h] {
+    g_soundEntered.wait(false);
+    h.platform.closing = true;
+  });
+  h.app->Run();
+  g_soundEntered = true;  // a run that never reached the step lets the closer go too
+  g_soundEntered.notify_all();
+  closer.join();
+  EXPECT_FALSE(h.app->StopWorkers(50)) << "the data thread is still in its step";
+  g_soundReleased = true;
+  g_soundReleased.notify_all();
+  EXPECT_TRUE(h.app->StopWorkers(60000));
+  EXPECT_FALSE(h.app->IsLoaded());
+  EXPECT_EQ(h.trace, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(h.app->Shutdown());
+}
+
 // A quit asked while the workers still load (the input script's first line, the window's
 // close) stays: the loading and data threads finishing their steps do not undo it.
 TEST(AppStateMachine, QuitAskedWhileLoadingIsNotUndoneByTheWorkers)

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,28 @@ bool WaitFor(int seconds, Condition condition)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   return condition();
+}
+
+// Waits at most `seconds` for the log of the run on `userDir` (which must exist) to hold
+// `needle`, woken by each write into the folder: the log is written line by line, so the test
+// acts the moment the line is there.
+bool WaitForLogLine(const fs::path& userDir, const char* needle, int seconds)
+{
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || inotify_add_watch(watch, userDir.c_str(), IN_CREATE | IN_MODIFY) < 0) {
+    ADD_FAILURE() << "the folder " << userDir << " cannot be watched";
+    return false;
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool found = false;
+  while (!(found = !LogLines(userDir, needle).empty()) && std::chrono::steady_clock::now() < end) {
+    pollfd ready = {watch, POLLIN, 0};
+    char events[4096];
+    if (poll(&ready, 1, 1000) > 0 && read(watch, events, sizeof events) < 0)
+      break;
+  }
+  close(watch);
+  return found;
 }
 
 std::string ReadText(const fs::path& path)
@@ -274,6 +297,50 @@ TEST_F(ProgramEntry, TheDisplayGoingAwayEndsTheProgramWithOne)
   EXPECT_NE(out.find("the display went away"), std::string::npos) << out;
   EXPECT_EQ(out.find("terminate called"), std::string::npos) << out;
   EXPECT_NE(out.find("ended with 1"), std::string::npos) << out;
+}
+
+// The display server ends the moment a game's build begins (state 8), while the game-start
+// thread draws with it: that thread may then wait for ever inside the window system's library
+// for an answer that never comes. The program still ends with 1 within the bound, and the user
+// folder's lock went with it: a second start on the folder runs instead of being refused.
+TEST_F(ProgramEntry, TheDisplayGoingAwayWhileAGameIsBuiltEndsTheProgramWithOne)
+{
+  SmallWindow(m_dir);
+  const fs::path output = m_dir.Path() / "run.txt";
+  StartedTolmaran run(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
+                                            Script("game.txt", StartClassicGameScript() + "wait 600000\nquit\n"),
+                      output, "LP_NUM_THREADS=2");
+  ASSERT_TRUE(WaitForLogLine(UserDir(), "APP: state 7 -> 8", 300)) << ReadText(output);
+  m_display.Stop();
+  int status = -2;
+  ASSERT_TRUE(run.WaitEnd(120000, &status)) << "the program went on without its display\n" << ReadText(output);
+  const std::string out = ReadText(output);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("the display went away"), std::string::npos) << out;
+  EXPECT_NE(out.find("ended with 1"), std::string::npos) << out;
+
+  const XK::Test::VirtualDisplay again;
+  const RunResult second = RunTolmaran(again.Name(), "-window -userdir " + UserDir() + " -inputscript " + QuitScript(), 120);
+  EXPECT_EQ(second.status, 0) << second.out;
+  EXPECT_EQ(second.out.find("is already running"), std::string::npos) << "the lock outlived the program\n" << second.out;
+}
+
+// A stop signal while the start loads the game's data (state 2): the loading stops at its next
+// step instead of running to its end (state 3 never comes), and the program ends with 0.
+TEST_F(ProgramEntry, AStopSignalWhileTheStartLoadsStopsTheLoadingAndEndsWithZero)
+{
+  SmallWindow(m_dir);
+  const fs::path output = m_dir.Path() / "run.txt";
+  StartedTolmaran run(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
+                                            Script("menus.txt", "wait_state 5 300000\nwait 600000\nquit\n"),
+                      output);
+  ASSERT_TRUE(WaitForLogLine(UserDir(), "APP: state 1 -> 2", 300)) << ReadText(output);
+  run.Signal(SIGTERM);
+  int status = -2;
+  ASSERT_TRUE(run.WaitEnd(120000, &status)) << "the program ignored the stop\n" << ReadText(output);
+  EXPECT_EQ(status, 0) << ReadText(output);
+  EXPECT_NE(ReadText(output).find("ended with 0"), std::string::npos) << ReadText(output);
+  EXPECT_FALSE(Follows(States(UserDir()), {3})) << "the loading ran on to its end: " << StatesText(States(UserDir()));
 }
 
 // "-userdir u" started from a folder of the user's: the lock and the files are both that
