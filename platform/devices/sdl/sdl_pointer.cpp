@@ -14,11 +14,10 @@ void SdlPointer::Take(const SDL_Event& e) {
   int x = 0;
   int y = 0;
   SDL_GetWindowPosition(window, &x, &y);
-  // X places a motion in the window where the window stood when the pointer moved, and SDL may
-  // read it only once the window stands elsewhere (a motion queued before the move, or the one a
-  // warp made just before the program placed its window anew): after a move a motion counts once
-  // it agrees with the desktop's pointer.
-  if (m_placed && (m_moved || x != m_windowX || y != m_windowY)) {
+  // After a move, a motion that moved nothing (the one a warp to the pointer's own place makes,
+  // sent just before the program placed its window anew and read after) restates SDL's old
+  // place: it counts only once it agrees with the desktop's pointer.
+  if (m_placed && (m_moved || x != m_windowX || y != m_windowY) && e.motion.xrel == 0 && e.motion.yrel == 0) {
     int gx = 0;
     int gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
