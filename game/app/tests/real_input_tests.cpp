@@ -1431,14 +1431,15 @@ protected:
   // A new display mode that is not kept goes back: the window, the settings file and the
   // options' display row return to the 1280 x 720 window of before, when the player clicks "Go
   // back" and when the question stands unanswered for its 15 seconds. The mode is stepped with
-  // the row's ">" and applied.
+  // the row's ">" and applied. The question is answered a few frames after it shows: its 15
+  // seconds run on the clock, and on busy cores 30 frames of a sanitizer build outlast them.
   void ExpectADisplayModeNotKeptToGoBack()
   {
     std::string script = "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\npoint_row options 1 " + File("before") + "\n";
     for (const char* way : {"clicked", "timed"}) {
       const std::string w = way;
       script += "wait_file " + File(w + "_stepped") + " 600000\nframes 10\npoint_row options 1 " + File(w + "_chosen") +
-                "\nclick_row options 8\nwait_row fe_question 3 120000\nframes 30\nshot " + File(w + "_asked.png") +
+                "\nclick_row options 8\nwait_row fe_question 3 120000\nframes 4\nshot " + File(w + "_asked.png") +
                 "\npoint_row fe_question 3 " + File(w + "_question") + "\n" +
                 (w == "clicked" ? "wait_file " + File("answered") + " 600000\n" : std::string()) +
                 "wait_row options 1 120000\nframes 30\nshot " + File(w + "_after.png") + "\npoint_row options 1 " + File(w + "_after") + "\n";
