@@ -601,13 +601,17 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
     };
     square(WithAlpha(kTroopLabelPlate, opacity), plate + 2.0f * (ring + edge));
     square(colour, plate + 2.0f * ring);
-    square(WithAlpha(kTroopLabelPlate, opacity), plate);
+    // The plate whole at every opacity: a fading badge stands over its old owner's, whose plate
+    // is the same, and the ring under it would show through a part-transparent one.
+    square(kTroopLabelPlate, plate);
   };
-  icon(owner, WithAlpha(ownerColour, alpha));
+  // A conquered country's badge crossfades from its old owner's to its new owner's: the old one
+  // whole, the new one over it at the fade's alpha. (Each drawn part-transparent let the land
+  // show through the plate halfway, washing out the badge and its number in the land's colour.)
   const bool showPrevious = (active || fading) && previous >= 0;
-  const uint32_t previousColour = BoardPlayerColour(gfx, game, previous, true, neutralColour);
   if (showPrevious)
-    icon(previous, WithAlpha(previousColour, fading ? 1.0f - alpha : 1.0f));
+    icon(previous, WithAlpha(BoardPlayerColour(gfx, game, previous, true, neutralColour), 1.0f));
+  icon(owner, WithAlpha(ownerColour, alpha));
   const int turn = player ? player->GetTurnState() : TURNSTATE_NONE;
   if (country->IsCapital() ||
       (turn == TURNSTATE_PLACE_CAPITAL && player && player->GetIndex() == owner && country == selectedCountryData)) {
@@ -634,12 +638,7 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
   // them in orange.
   const bool reinforced = turn == TURNSTATE_REINFORCE && player && owner == player->GetIndex() &&
                           country->GetTroops() > country->GetTroopsAtTurnStart();
-  uint32_t textColour = WithAlpha(kTroopLabelInk, alpha);
-  // Until its new colour shows, a conquered country's number stays on its old owner's badge.
-  if (showPrevious && !fading)
-    textColour = kTroopLabelInk;
-  if (reinforced)
-    textColour = kReinforcedOrange;
+  const uint32_t textColour = reinforced ? kReinforcedOrange : kTroopLabelInk;
   ++labelsDrawn;
   xkText* wide = xk_Text_NewFromAscii(text);
   if (!wide)
@@ -659,8 +658,6 @@ void CGFX_Board_PC::DrawTroopLabel(XK::Font* font, float x, float y, const char*
       XK::xk_Text_DrawAt(-1, wide, 0, font, left + offset[0], top + offset[1], 10000.0f);
   };
   write(textColour);
-  if (fading && showPrevious)
-    write(WithAlpha(kTroopLabelInk, 1.0f - alpha));
   xk_Text_Delete(wide);
 }
 

@@ -70,6 +70,8 @@ protected:
   void TearDown() override
   {
     if (m_run.valid()) {
+      for (const std::string& name : m_released)
+        Touch(name);
       Touch("end");
       m_result = m_run.get();
     }
@@ -363,6 +365,26 @@ protected:
     return std::system((prefix + text).c_str()) == 0;
   }
 
+  // Where the window stands on the desktop (its top left corner), {-1, -1} when unknown.
+  std::array<int, 2> WindowPosition()
+  {
+    std::array<int, 2> at{-1, -1};
+    // The first call finds the window's id as well.
+    if (!X("getwindowgeometry %W > /dev/null"))
+      return at;
+    FILE* pipe = popen(("env DISPLAY=" + m_display.Name() + " xdotool getwindowgeometry --shell " + m_window).c_str(), "r");
+    char line[64] = {};
+    while (pipe && fgets(line, sizeof line, pipe)) {
+      if (std::strncmp(line, "X=", 2) == 0)
+        at[0] = std::atoi(line + 2);
+      if (std::strncmp(line, "Y=", 2) == 0)
+        at[1] = std::atoi(line + 2);
+    }
+    if (pipe)
+      pclose(pipe);
+    return at;
+  }
+
   // Moves the pointer from `from` to `to` in eight steps, each seen by the program, over whatever
   // lies between, and rests at `to`.
   bool Travel(const std::array<int, 2>& from, const std::array<int, 2>& to)
@@ -540,6 +562,9 @@ protected:
   std::future<XK::ProgramRun::RunResult> m_run;
   XK::ProgramRun::RunResult m_result;
   std::string m_window;
+  // Files the script waits on that the end of a test writes, so that a test stopped early does
+  // not leave its program waiting out their bounds.
+  std::vector<std::string> m_released;
   Pointed m_source, m_target;
   int m_sourceBefore = 0, m_targetBefore = 0;
 };
@@ -1372,6 +1397,32 @@ TEST_F(RealInput, ADragInTheMoveStepMovesTheTroopsChosen)
   EXPECT_EQ(Focus("after"), "hud") << Failure();
 }
 
+// The desktop moves the window under a pointer at rest on the main menu's Quick game row, by as
+// far as the Options row lies below it: X tells the program of no motion, the Options row now
+// lies under the pointer, and the game reads the pointer there. A click without motion opens
+// Options, not the row the pointer rested on before the move.
+TEST_F(RealInput, AClickAfterTheWindowMovedUnderARestingPointerActsWhereThePointerIs)
+{
+  m_released = {"clicked"};
+  Start("wait_state 5 300000\nframes 10\nkey return\nframes 6\npoint_row main 2 " + File("quick") + "\npoint_row main 5 " +
+        File("options") + "\nwait_file " + File("clicked") + " 600000\nframes 10\nreport " + File("after") + "\n");
+  ASSERT_TRUE(WaitFor("options")) << Failure();
+  const RowReport quick = ReadRow("quick"), options = ReadRow("options");
+  ASSERT_GT(options.middle[1], quick.middle[1]);
+  ASSERT_TRUE(PointAt(quick.middle[0], quick.middle[1]));
+  const std::array<int, 2> before = WindowPosition();
+  ASSERT_GE(before[1], 0);
+  ASSERT_TRUE(Send("windowmove %W " + std::to_string(before[0]) + " " + std::to_string(before[1] + quick.middle[1] - options.middle[1])));
+  ASSERT_EQ(WindowPosition()[1], before[1] + quick.middle[1] - options.middle[1]);
+  ASSERT_TRUE(Send("click 1"));
+  Touch("clicked");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  const Seen seen = ReadSeen();
+  EXPECT_EQ(seen.x, options.middle[0]);
+  EXPECT_EQ(seen.y, options.middle[1]) << "the game's pointer stayed where the pointer was in the window before the move";
+  EXPECT_EQ(Focus("after"), "options") << Failure();
+}
+
 // A desktop of 1920 x 1080, whose display lists that one mode.
 class RealInputOnAFullHdDesktop : public RealInput {
 protected:
@@ -1380,14 +1431,15 @@ protected:
   // A new display mode that is not kept goes back: the window, the settings file and the
   // options' display row return to the 1280 x 720 window of before, when the player clicks "Go
   // back" and when the question stands unanswered for its 15 seconds. The mode is stepped with
-  // the row's ">" and applied.
+  // the row's ">" and applied. The question is answered a few frames after it shows: its 15
+  // seconds run on the clock, and on busy cores 30 frames of a sanitizer build outlast them.
   void ExpectADisplayModeNotKeptToGoBack()
   {
     std::string script = "wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\npoint_row options 1 " + File("before") + "\n";
     for (const char* way : {"clicked", "timed"}) {
       const std::string w = way;
       script += "wait_file " + File(w + "_stepped") + " 600000\nframes 10\npoint_row options 1 " + File(w + "_chosen") +
-                "\nclick_row options 8\nwait_row fe_question 3 120000\nframes 30\nshot " + File(w + "_asked.png") +
+                "\nclick_row options 8\nwait_row fe_question 3 120000\nframes 4\nshot " + File(w + "_asked.png") +
                 "\npoint_row fe_question 3 " + File(w + "_question") + "\n" +
                 (w == "clicked" ? "wait_file " + File("answered") + " 600000\n" : std::string()) +
                 "wait_row options 1 120000\nframes 30\nshot " + File(w + "_after.png") + "\npoint_row options 1 " + File(w + "_after") + "\n";
@@ -1465,6 +1517,60 @@ TEST_F(RealInputOnAFullHdDesktop, TheDisplayModeListGoesBackTo1280x720From1920x1
   std::ifstream config(UserDir() / "config.cfg");
   const std::string text((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("[width]\n1280\n"), std::string::npos) << text;
+}
+
+// Apply places the new mode's window anew on the desktop, under the pointer that rests where
+// Apply was clicked: X tells the program of no motion. The game reads the pointer where it now is
+// in the window, not at Apply's old place there (where "Go back" stands), so a click without
+// motion while the question stands answers nothing and keeps the new mode on trial; Keep, clicked
+// then, keeps it ("still.png").
+TEST_F(RealInputOnAFullHdDesktop, AClickWithoutMotionAfterApplyActsWhereThePointerIs)
+{
+  fs::create_directories(UserDir());
+  std::ofstream(UserDir() / "config.cfg") << "[width]\n1280\n[height]\n720\n[fullscreen]\n0\n";
+  m_released = {"stepped", "still", "kept"};
+  Start("wait_state 5 300000\nframes 10\nkey return\nframes 6\nclick_row main 5\nframes 10\npoint_row options 1 " + File("row") +
+        "\npoint_row options 8 " + File("apply") + "\nwait_file " + File("stepped") + " 600000\nframes 10\npoint_row options 1 " +
+        File("chosen") + "\nwait_row fe_question 3 120000\nframes 4\npoint_row fe_question 2 " + File("keep") +
+        "\npoint_row fe_question 3 " + File("back") + "\nwait_file " + File("still") + " 600000\nframes 4\nreport " + File("asked") +
+        "\nshot " + File("still.png") + "\nwait_file " + File("kept") + " 600000\nwait_row options 1 120000\nframes 10\npoint_row options 1 " +
+        File("after") + "\n");
+  ASSERT_TRUE(WaitFor("apply")) << Failure();
+  ASSERT_TRUE(ClickAt(ReadRow("row").on));
+  Touch("stepped");
+  ASSERT_TRUE(WaitFor("chosen")) << Failure();
+  const std::string chosen = ReadRow("chosen").value;
+  ASSERT_EQ(chosen, "1920x1080") << Failure();
+  const RowReport apply = ReadRow("apply");
+  const std::array<int, 2> before = WindowPosition();
+  ASSERT_TRUE(ClickAt(apply.middle));
+  ASSERT_TRUE(WaitFor("back")) << Failure();
+  const std::array<int, 2> after = WindowPosition();
+  ASSERT_NE(after, before) << "Apply did not move the window";
+  // Where the resting pointer now stands in the window.
+  const std::array<int, 2> pointer{apply.middle[0] + before[0] - after[0], apply.middle[1] + before[1] - after[1]};
+  const RowReport keep = ReadRow("keep"), back = ReadRow("back");
+  SCOPED_TRACE("Apply at " + std::to_string(apply.middle[0]) + "," + std::to_string(apply.middle[1]) + ", the window from " +
+               std::to_string(before[0]) + "," + std::to_string(before[1]) + " to " + std::to_string(after[0]) + "," +
+               std::to_string(after[1]) + ", Keep at " + std::to_string(keep.middle[0]) + "," + std::to_string(keep.middle[1]) +
+               ", Go back at " + std::to_string(back.middle[0]) + "," + std::to_string(back.middle[1]));
+  ASSERT_TRUE(Send("click 1"));
+  Touch("still");
+  ASSERT_TRUE(WaitFor("asked")) << Failure();
+  const Seen seen = ReadSeen();
+  EXPECT_EQ(seen.x, pointer[0]);
+  EXPECT_EQ(seen.y, pointer[1]) << "the game's pointer stayed at Apply's old place in the window";
+  const bool asked = Focus("asked") == "fe_question";
+  EXPECT_TRUE(asked) << "the click without motion answered the question\n" << Failure();
+  if (asked) {
+    ASSERT_TRUE(ClickAt(keep.middle));
+  }
+  Touch("kept");
+  ASSERT_TRUE(WaitFor("after")) << Failure();
+  EXPECT_EQ(ReadRow("after").value, "1920x1080") << Failure();
+  std::ifstream config(UserDir() / "config.cfg");
+  const std::string text((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[width]\n1920\n"), std::string::npos) << text;
 }
 
 } // namespace RealInputTests

@@ -1,6 +1,7 @@
 #include "platform/devices/sdl/sdl_devices.h"
 
 #include "platform/devices/key_codes.h"
+#include "platform/devices/sdl/sdl_pointer.h"
 
 #include <SDL.h>
 
@@ -160,24 +161,14 @@ public:
   // SDL applies the system's button swap itself.
   bool MouseButtonsSwapped() const override { return false; }
 
+  // Outside the window (a captured drag) and once the window moved under a resting pointer,
+  // from the desktop position.
   bool GetCursor(int* x, int* y) const override {
     *x = *y = 0;
     if (!m_window) {
       return false;
     }
-    if (SDL_GetMouseFocus() == m_window) {
-      SDL_GetMouseState(x, y);
-      return true;
-    }
-    // Outside the window (a captured drag): from the desktop position.
-    int gx = 0;
-    int gy = 0;
-    int wx = 0;
-    int wy = 0;
-    SDL_GetGlobalMouseState(&gx, &gy);
-    SDL_GetWindowPosition(m_window, &wx, &wy);
-    *x = gx - wx;
-    *y = gy - wy;
+    m_pointer.Place(m_window, x, y);
     return true;
   }
 
@@ -378,6 +369,7 @@ private:
   }
 
   void Take(const SDL_Event& e) {
+    m_pointer.Take(e);
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -451,6 +443,8 @@ private:
   Ring<DeviceMouseEvent> m_mouseEvents;
   std::map<JoystickId, OpenedJoystick> m_joysticks;
   SDL_Window* m_window = nullptr;
+  // Fed in the order SDL queues the events (the watch), on the thread that pumps them.
+  SdlPointer m_pointer;
   bool m_started = false;
   bool m_keyboard = false;
   bool m_mouse = false;

@@ -1,5 +1,6 @@
 #include "platform/os/sdl/sdl_os.h"
 
+#include "platform/devices/sdl/sdl_pointer.h"
 #include "platform/os/message_box_process.h"
 #include "platform/os/message_box_text.h"
 #include "platform/os/runtime_dir.h"
@@ -361,7 +362,8 @@ private:
     return true;
   }
 
-  bool Translate(const SDL_Event& e, OsEvent* out) const {
+  bool Translate(const SDL_Event& e, OsEvent* out) {
+    m_pointer.Take(e);
     OsEvent ev;
     switch (e.type) {
     case SDL_QUIT:
@@ -395,8 +397,7 @@ private:
       ev.type = e.type == SDL_MOUSEBUTTONDOWN ? OsEventType::MouseButtonDown : OsEventType::MouseButtonUp;
       ev.button = button;
       ev.pointKnown = true;
-      ev.x = e.button.x;
-      ev.y = e.button.y;
+      m_pointer.ButtonPlace(m_window, e.button, &ev.x, &ev.y);
       break;
     }
     case SDL_MOUSEWHEEL:
@@ -430,6 +431,8 @@ private:
   }
 
   SDL_Window* m_window = nullptr;
+  // Fed every event in the order the layer reads them, on the thread that polls them.
+  SdlPointer m_pointer;
   bool m_video = false;
   std::string m_videoError;
   bool m_answerBoxes = false;

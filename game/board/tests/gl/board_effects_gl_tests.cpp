@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 
+#include "engine/render/text/font.h"
 #include "engine/scene/lump.h"
 #include "game/board/gfx_board_local.h"
 #include "game/board/gfx_board_pc.h"
 #include "game/board/gfx_in_game_camera.h"
 #include "game/board/tests/gl/board_gl_stage.h"
+#include "game/rules/board.h"
+#include "game/rules/tests/test_game.h"
+#include "game/rules/turn_state.h"
 #include "testsupport/temp_dir.h"
 
 namespace BoardGl {
@@ -102,6 +107,78 @@ TEST(EffectsGl, AConquestSpreadsFromTheAttackedSideAndTheWinnerEffectStandsOverT
   XK::Lump_Unlink(effect);
   board->winnerEffect = nullptr;
   BoardReleaseLump(&effect);
+}
+
+// The share of a square of 21 pixels round a label point that is the badge's dark plate.
+float PlateShare(const Picture& picture, int x, int y)
+{
+  int dark = 0, all = 0;
+  for (int dy = -10; dy <= 10; ++dy)
+    for (int dx = -10; dx <= 10; ++dx) {
+      float rgb[3];
+      picture.At(x + dx, y + dy, rgb);
+      ++all;
+      dark += rgb[0] <= 0.19f && rgb[1] <= 0.19f && rgb[2] <= 0.19f ? 1 : 0;
+    }
+  return float(dark) / float(all);
+}
+
+// A conquered country's badge fades from its old owner's to its new owner's and stays a badge
+// all the way: its dark plate holds round its label point in every frame of the fade, as in the
+// frame before the conquest (shot "board_gl_badge_fade.png", halfway through the fade).
+TEST(EffectsGl, AConqueredCountrysBadgeKeepsItsPlateThroughItsOwnersFade)
+{
+  XK::Test::TempDir user;
+  Stage stage((user.Path() / "user").string());
+  if (!stage.Ok())
+    GTEST_SKIP() << "no headless GL device or the board content is not built (" << XK_BOARD_VIEW_DATA << ")";
+  const std::filesystem::path boards = std::filesystem::path(XK_CONTENT_DIR) / "DATA_CORE/DATA_ALL_PLATFORMS/Board";
+  TestGame::CFixture game(2, {});
+  CBoard& rules = game.Board();
+  ASSERT_TRUE(game.LoadAndDeal(boards / "Proving_Grounds.txt", boards / "Proving_Grounds_continents.txt"));
+  game.Player(0).SetTurnState(TURNSTATE_ATTACK);
+  CGFX_Board_PC* board = stage.LoadBoard("Proving_Grounds", &game.Game());
+  ASSERT_NE(board, nullptr);
+  stage.DrawLabelsOf(&rules, XK::xk_Font_GetDefault());
+  stage.Clock().step = 0.05f;
+  ASSERT_TRUE(stage.Frame());
+  // The conquered country: the first of the second player's with its label in view.
+  const auto pointOf = [&](const CCountryRef& ref, int* x, int* y) {
+    for (const CGFX_Board_PC::LabelPoint& p : board->labelPoints)
+      if (p.continent == ref.continent && p.country == ref.country) {
+        *x = int(p.x), *y = int(p.y);
+        return p.x >= 10.0f && p.y >= 10.0f && p.x < float(kWidth - 10) && p.y < float(kHeight - 10);
+      }
+    return false;
+  };
+  CCountryRef target{-1, -1}, source{-1, -1};
+  int x = 0, y = 0;
+  for (int c = 0; c < rules.GetNumContinents(); ++c)
+    for (int k = 0; k < rules.GetContinent(c).GetNumCountries(); ++k) {
+      const int owner = rules.GetCountry(c, k).GetOwner();
+      if (owner == 0 && !source.IsValid())
+        source = {c, k};
+      if (owner == 1 && !target.IsValid() && pointOf({c, k}, &x, &y))
+        target = {c, k};
+    }
+  ASSERT_TRUE(target.IsValid() && source.IsValid());
+  Picture before;
+  ASSERT_TRUE(stage.Frame(&before));
+  const float held = PlateShare(before, x, y);
+  ASSERT_GT(held, 0.2f) << "no plate at the label before the conquest";
+
+  CCountry& conquered = rules.GetCountry(target.continent, target.country);
+  conquered.RememberOwner();
+  conquered.SetOwner(0);
+  board->StartOwnerColourSpread(target, source, 1, 0, false);
+  // The fade lasts 0.6 s from the spread's second frame: frames of 0.05 s cover it.
+  for (int frame = 0; frame < 16; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame) + " of the conquest");
+    Picture picture;
+    ASSERT_TRUE(stage.Frame(&picture, frame == 6 ? std::string(XK_BOARD_GL_SHOTS) + "/board_gl_badge_fade.png" : std::string()));
+    ASSERT_TRUE(pointOf(target, &x, &y));
+    EXPECT_GT(PlateShare(picture, x, y), 0.2f) << "the land shows through the badge's plate at " << x << "," << y;
+  }
 }
 
 } // namespace
