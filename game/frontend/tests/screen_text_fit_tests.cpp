@@ -50,12 +50,6 @@
 #include <tuple>
 #include <vector>
 
-#ifndef XK_CONTENT_DIR
-#error "XK_CONTENT_DIR names the content sources"
-#endif
-#ifndef XK_BUILT_FONTS
-#error "XK_BUILT_FONTS names the folder of the baked fonts"
-#endif
 
 namespace {
 
