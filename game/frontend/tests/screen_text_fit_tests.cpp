@@ -50,7 +50,6 @@
 #include <tuple>
 #include <vector>
 
-
 namespace {
 
 struct Box {
