@@ -305,10 +305,11 @@ TEST_F(ProgramEntry, TheDisplayGoingAwayEndsTheProgramWithOne)
 // folder's lock went with it: a second start on the folder runs instead of being refused.
 TEST_F(ProgramEntry, TheDisplayGoingAwayWhileAGameIsBuiltEndsTheProgramWithOne)
 {
+  // The scripts here hold the program on a file nobody writes: what ends it is the test's doing.
   SmallWindow(m_dir);
   const fs::path output = m_dir.Path() / "run.txt";
   StartedTolmaran run(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
-                                            Script("game.txt", StartClassicGameScript() + "wait 600000\nquit\n"),
+                                            Script("game.txt", StartClassicGameScript() + "wait_file " + (m_dir.Path() / "released").string() + " 600000\nquit\n"),
                       output, "LP_NUM_THREADS=2");
   ASSERT_TRUE(WaitForLogLine(UserDir(), "APP: state 7 -> 8", 300)) << ReadText(output);
   m_display.Stop();
@@ -332,7 +333,7 @@ TEST_F(ProgramEntry, AStopSignalWhileTheStartLoadsStopsTheLoadingAndEndsWithZero
   SmallWindow(m_dir);
   const fs::path output = m_dir.Path() / "run.txt";
   StartedTolmaran run(m_display.Name(), "-window -userdir " + UserDir() + " -inputscript " +
-                                            Script("menus.txt", "wait_state 5 300000\nwait 600000\nquit\n"),
+                                            Script("menus.txt", "wait_state 5 300000\nwait_file " + (m_dir.Path() / "released").string() + " 600000\nquit\n"),
                       output);
   ASSERT_TRUE(WaitForLogLine(UserDir(), "APP: state 1 -> 2", 300)) << ReadText(output);
   run.Signal(SIGTERM);
