@@ -57,7 +57,7 @@ protected:
   {
     const fs::path file = m_dir.Write("play.txt", script);
     XK::ProgramRun::RunResult run = XK::ProgramRun::RunTolmaran(
-        m_display.Name(), switches + " -window -userdir " + UserDir().string() + " -inputscript " + file.string(), 1140);
+        m_display.Name(), switches + " -window -userdir " + UserDir().string() + " -inputscript " + file.string(), 1130);
     const fs::path kept = fs::path("hud_game_shots") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(kept);
     for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))

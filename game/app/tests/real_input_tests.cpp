@@ -152,7 +152,7 @@ protected:
         CPU_SET(last, &cores);
         sched_setaffinity(0, sizeof cores, &cores);
       }
-      return XK::ProgramRun::RunTolmaran(display, arguments, 1140);
+      return XK::ProgramRun::RunTolmaran(display, arguments, 1130);
     });
   }
 

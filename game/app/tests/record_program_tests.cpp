@@ -27,9 +27,9 @@ namespace XK::ProgramRun {
 namespace {
 
 // A quick run builds the game and leaves it; a whole game on the software rasteriser takes
-// minutes, an hour at most.
+// minutes: its play, with the five minutes around it, fits in the test's CTest entry.
 constexpr int kQuickRunSeconds = 300;
-constexpr int kGameSeconds = 3600;
+constexpr int kGameSeconds = 800;
 
 struct Record {
   int played = -1, won = -1, lost = -1;

@@ -108,7 +108,7 @@ TEST_F(ProgramSounds, TheMainMenuSoundsAtThePlayersVolumes)
 TEST_F(ProgramSounds, AConquestPlaysItsTakeoverEffect)
 {
   const std::string script = "seed 20261215\n" + StartClassicGameScript() + "play_to_turn_state 20 900000\nframes 60\nquit\n";
-  const RunResult run = Play(script, 1140);
+  const RunResult run = Play(script, 1130);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
   const XK::Test::SoundMatch match =
@@ -126,7 +126,7 @@ TEST_F(ProgramSounds, ABattlesLossesPlayTheirDeathSoundAndShowAtTheCountry)
 {
   const std::string script = "seed 1\n" + StartClassicGameScript() + "play_to_turn_state 21 900000\nclick_row attack_dialog 6\n" +
                              "frames 10\n" + ShotTo("loss.png") + "play_to_turn_state 20 900000\nframes 60\nquit\n";
-  const RunResult run = Play(script, 1140);
+  const RunResult run = Play(script, 1130);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
   ASSERT_NE(LogLines(UserDir(), "(seat 0 of 2, a local human)"), "") << "the computer moved first";
@@ -167,8 +167,8 @@ TEST_F(ProgramSounds, AHumansWinPlaysTheWinnersLoopAndTheBoardTakesItsColour)
           restedAt = size;
         return restedAt && size >= *restedAt + loopBytes;
       },
-      1500);
-  const RunResult run = Play(script, 1500);
+      1130);
+  const RunResult run = Play(script, 1130);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ScriptProblems(UserDir()), "");
   int winner = -1;
