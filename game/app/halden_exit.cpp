@@ -264,9 +264,12 @@ bool CHalden::HandleExitReason(int reason, bool online, std::string* message)
       m_returnScreen = RETURN_MAIN;
       return false;
     }
-    // Dropped by the others for silence: told over the end screen, as a lost connection is.
-    if (net.WasDroppedByOthers())
+    // Dropped by the others for silence: told over the end screen, as a lost connection is; its
+    // end-of-game scores go to the boards as a leave's do.
+    if (net.WasDroppedByOthers()) {
+      RunExitStep(m_hooks.recordEndStatistics, reason);
       return LeaveLostGame(reason, "NET_DROPPED_FROM_GAME");
+    }
     m_frontEnd->DestroyAllDialogs();
     *message = "NET_KICKED_FROM_GAME";
     return true;

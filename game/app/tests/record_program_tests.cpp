@@ -538,9 +538,14 @@ TEST(RankedGameRecord, AStalledClientOfARankedDuelMovesTheBoardOnceZeroSum)
   bool stalled = false;
   int status = -2;
   {
-    // Both ratings reach the board at the end: the scripts wait for that before they quit.
+    // Both ratings and both players' end-of-game scores reach the boards at the end (the dropped
+    // client's as a leave's): the scripts wait for that before they quit.
     const StateMarker bothRated(
-        rated, [&] { return hub.NamesOnBoard("SKILL_RANKED_WORLDDOM") == std::set<std::string>{host.persona, client.persona}; },
+        rated,
+        [&] {
+          const std::set<std::string> both{host.persona, client.persona};
+          return hub.NamesOnBoard("SKILL_RANKED_WORLDDOM") == both && hub.NamesOnBoard("STATS_GAMES_WON") == both;
+        },
         host.seconds);
     const std::unique_ptr<StartedTolmaran> running = client.Start(clientScript, hub.Environment(), " -online_user 2");
     const auto ended = [&] {
@@ -566,6 +571,7 @@ TEST(RankedGameRecord, AStalledClientOfARankedDuelMovesTheBoardOnceZeroSum)
   // each program's statistic.
   ExpectOneWinner(host, client);
   EXPECT_EQ(BoardScores(dataDir, "SKILL_RANKED_WORLDDOM"), (std::map<std::string, int32_t>{{host.persona, 1616}, {client.persona, 1584}}));
+  EXPECT_EQ(BoardScores(dataDir, "STATS_GAMES_WON"), (std::map<std::string, int32_t>{{host.persona, 1}, {client.persona, 0}}));
   EXPECT_EQ(RatingStatistic(host), 1616);
   EXPECT_EQ(RatingStatistic(client), 1584);
 }
