@@ -411,19 +411,23 @@ TEST_F(ProgramEntry, OneCopyRunsOnAUserFolderWhateverItsRuntimeFolder)
 
 // At start the program sweeps the temporaries its killed runs left in every folder it writes
 // (the user folder, "online", "online/cloud" and the settings folder) and nothing else of them:
-// look-alike names and folders of the user's stay.
+// look-alike names, a temporary of the writer's form around a file the program does not write
+// there, and folders of the user's stay.
 TEST_F(ProgramEntry, TheStartSweepsItsOwnStaleTemporariesAndNothingElse)
 {
   SmallWindow(m_dir);
   const fs::path config = m_dir.Path() / "config";
-  const std::vector<fs::path> folders = {UserDir(), fs::path(UserDir()) / "online", fs::path(UserDir()) / "online" / "cloud",
-                                         config / "tolmaran"};
+  // Each folder with a file the program writes there.
+  const std::vector<std::pair<fs::path, std::string>> folders = {{UserDir(), "config.cfg"},
+                                                                 {fs::path(UserDir()) / "online", "stats.txt"},
+                                                                 {fs::path(UserDir()) / "online" / "cloud", "game_prof.sav"},
+                                                                 {config / "tolmaran", "settings.cfg"}};
   // No process has the number 2147483600.
-  const std::string stale = ".written.txt.2147483600-aB3dE6.tmp";
-  const std::vector<std::string> lookAlikes = {".notes.txt.99999.tmp", ".backup.2024.tmp", ".notes.txt.2147483600-ab.tmp"};
-  for (const fs::path& folder : folders) {
+  const std::vector<std::string> lookAlikes = {".notes.txt.99999.tmp", ".backup.2024.tmp", ".notes.txt.2147483600-ab.tmp",
+                                               ".thesis.2147483600-final1.tmp"};
+  for (const auto& [folder, written] : folders) {
     fs::create_directories(folder / ".mydir.99997.tmp");
-    std::ofstream(folder / stale) << "killed";
+    std::ofstream(folder / ("." + written + ".2147483600-aB3dE6.tmp")) << "killed";
     for (const std::string& name : lookAlikes)
       std::ofstream(folder / name) << "the user's";
   }
@@ -431,9 +435,9 @@ TEST_F(ProgramEntry, TheStartSweepsItsOwnStaleTemporariesAndNothingElse)
                                                           Script("menu.txt", "wait_state 5 300000\nquit\n"),
                                     300, "XDG_CONFIG_HOME=" + config.string());
   EXPECT_EQ(run.status, 0) << run.out;
-  for (const fs::path& folder : folders) {
+  for (const auto& [folder, written] : folders) {
     SCOPED_TRACE(folder.string());
-    EXPECT_FALSE(fs::exists(folder / stale));
+    EXPECT_FALSE(fs::exists(folder / ("." + written + ".2147483600-aB3dE6.tmp")));
     EXPECT_TRUE(fs::is_directory(folder / ".mydir.99997.tmp"));
     for (const std::string& name : lookAlikes)
       EXPECT_EQ(ReadText(folder / name), "the user's") << name;

@@ -59,6 +59,14 @@ std::array<int, 3> RowFace(const Picture& shot, int n)
   return shot.Canvas(kRowLeft + 8, 150 + (n - 1) * 54 + 23);
 }
 
+// A message or question over a game stands centred: its column moves right by the front end's
+// panel's middle to the canvas's.
+constexpr int kCentredShift = 280;
+std::array<int, 3> CentredRowFace(const Picture& shot, int n)
+{
+  return shot.Canvas(kRowLeft + kCentredShift + 8, 150 + (n - 1) * 54 + 23);
+}
+
 // The start screen's profile line reads the published "profile" object: a script error there
 // would leave the line empty.
 TEST_F(Program, StartsFromTheArchiveShowsLoadingThenTheFirstMenuAndQuits)
@@ -671,8 +679,8 @@ TEST_F(InGameHud, TurnPanelShowsAndThePauseMenuLeavesForTheMainMenu)
   // The list has a line for each of the game's three players and no blank ones; its back row follows.
   EXPECT_TRUE(Close(shot.Canvas(414, 120 + 56 + 3 * 40 + 17), kRowLit, 40)) << "the list's back row";
   ASSERT_TRUE(Read("question.png", &shot));
-  // Its buttons stand below its text, three rows tall: No in the fifth row's place.
-  EXPECT_TRUE(Close(RowFace(shot, 5), kRowLit, 40)) << "the question's No";
+  // Over the game in the middle, its buttons below its text, three rows tall: No in the fifth row's place.
+  EXPECT_TRUE(Close(CentredRowFace(shot, 5), kRowLit, 40)) << "the question's No";
   ASSERT_TRUE(Read("main.png", &shot));
   // The main menu again, its focus on the entry that led to the game.
   EXPECT_TRUE(Close(RowFace(shot, 2), kRowLit, 40)) << "the main menu's quick game";

@@ -512,7 +512,7 @@ TEST_F(SavedGame, LeavingALoadedGameSaysItsSavedGameIsDeleted)
   const RunResult saved = Run("save.txt", save);
   ASSERT_EQ(saved.status, 0) << saved.out;
   ASSERT_NE(LogLines(UserDir(), "SAVE: "), "") << "the game was not saved";
-  EXPECT_EQ(ReadRow("new_question.txt").label, "Leave this game? It will not be saved.");
+  EXPECT_EQ(ReadRow("new_question.txt").label, "Leave this game? It will not be saved, and it counts as lost.");
 
   const std::string leave = std::string(kToMainMenu) + "click_row main 3\nframes 6\nclick_row load_game 2\nwait_state 11 120000\n"
                             "wait_turn 120000\nframes 20\nclick_row hud 8\nwait_state 12 60000\nframes 4\nclick_row pause_menu 6\nframes 4\n" +
@@ -524,7 +524,7 @@ TEST_F(SavedGame, LeavingALoadedGameSaysItsSavedGameIsDeleted)
   EXPECT_EQ(ScriptProblems(UserDir()), "");
   KeepShot("resumed_question.png", "program_resumed_question.png");
   EXPECT_EQ(ReadRow("resumed_question.txt").label,
-            "Leave this game? It will not be saved, and the saved game it was loaded from will be deleted.");
+            "Leave this game? It will not be saved, it counts as lost, and the saved game it was loaded from will be deleted.");
   EXPECT_EQ(ReadRow("slot.txt").value, "Empty");
 }
 
