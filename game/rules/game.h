@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/random/random.h"
 #include "game/rules/board.h"
 #include "game/rules/board_owner.h"
 #include "game/rules/card_deck.h"
@@ -254,7 +255,9 @@ public:
   int StartAttack(CInGamePlayer* player, const CCountryRef& from, const CCountryRef& to, int mode);
   // The host gives every attack it applies, its own players' and every client's, a dice seed of
   // its own (clients take it from the host's copy), so no machine but the host knows a battle's
-  // dice before they are rolled. An attack that carries a seed keeps it.
+  // dice before they are rolled. An attack that carries a seed keeps it. The seed is drawn from
+  // the host's own state (m_attackSeeds), never from the game's, which every machine must draw
+  // from alike.
   void SeedAttack(CGame_DecisionAttack& attack);
   void SetCurrentAttack(CGame_DecisionAttack* attack);
   void CancelCurrentAttack();
@@ -348,6 +351,9 @@ protected:
   int m_endType = 0;
   bool m_networkGame = false;
   bool m_rollAll = false;
+  // The host's draws for attack seeds (SeedAttack), seeded from the clock at first use.
+  XK::RandomState m_attackSeeds{};
+  bool m_attackSeedsReady = false;
   bool m_hotSeat = false;
   int m_computerLevel = COMPUTER_LEVEL_NORMAL;
   std::vector<CInGamePlayer*> m_players;

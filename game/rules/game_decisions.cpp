@@ -293,8 +293,14 @@ void CGame::SeedAttack(CGame_DecisionAttack& attack) {
   // A seed already made is the old host's, in a catch-up copy after a migration: every machine
   // rolled or will roll from it.
   if (attack.GetSeed() != 0) return;
+  if (!m_attackSeedsReady) {
+    xk_Random_InitState(&m_attackSeeds);
+    m_attackSeedsReady = true;
+  }
+  XK::RandomState* game = xk_Random_PushState(&m_attackSeeds);
   const int32_t low = xk_Random_Next();
   const int32_t high = xk_Random_Next();
+  xk_Random_PushState(game);
   const int32_t seed = (low + high * 65536) ^ App().GetMilliseconds();
   // The generator takes a seed of 0 as 1, so 1 rolls the same dice and 0 keeps meaning "none".
   attack.SetSeed(seed != 0 ? seed : 1);

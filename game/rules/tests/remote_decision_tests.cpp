@@ -270,11 +270,16 @@ TEST_F(HostChecks, TheHostSeedsEveryClientsBattleAndRelaysTheSeed)
   EXPECT_NE(run[1].relayedSeed, 1234) << "the client's own seed is not taken";
   EXPECT_NE(run[0].relayedSeed, run[1].relayedSeed);
   EXPECT_NE(run[0].dice, run[1].dice);
-  const std::vector<Battle> again = twoBattles(5);
-  for (size_t i = 0; i < run.size(); ++i) {
-    EXPECT_EQ(again[i].relayedSeed, run[i].relayedSeed);
-    EXPECT_EQ(again[i].dice, run[i].dice);
-  }
+
+  // The seed comes from the host's own draws: the game's state, which every machine draws from
+  // alike (a seeded deal repeats from it), is left as it was.
+  xk_Random_SetSeed(5);
+  const uint32_t before = xk_Random_GetSeed();
+  auto* attack = new CGame_DecisionAttack(&m_f.Player(1));
+  m_f.Game().SeedAttack(*attack);
+  EXPECT_NE(attack->GetSeed(), 0);
+  EXPECT_EQ(xk_Random_GetSeed(), before) << "the host drew the seed from the game's own state";
+  attack->Release();
 }
 
 // A new host catching up applies the old host's copy of an attack with the old host's seed and
