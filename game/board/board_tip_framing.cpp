@@ -2,7 +2,12 @@
 // no click, no wheel or pan), so nothing happens behind it unseen, and the country the pointer
 // had chosen is let go. A tip that points at the learner's countries frames them where the
 // learner reads them: below the tip's box and beside the HUD's panel, as soon as the camera
-// rests (a feature's zoom or a flight home ends first).
+// rests (a feature's zoom or a flight home ends first); one that points at the country a
+// feature's zoom chose frames it so once the zoom has arrived there, while the zoom waits on the
+// tip. A framing lasts as long as its tip: once the tip is read the camera flies back to the
+// overview, the view framed beside the HUD whose badges all keep clear of the panel and the hint
+// line (a framing shows the land round the learner's countries down to the window's foot, under
+// the hint line the tip hides).
 
 #include <algorithm>
 
@@ -45,15 +50,34 @@ void CGFX_Board::CloseTip()
 {
   tipShown = false;
   tipFraming = ETipFraming::None;
+  // A feature's zoom that waited on the tip flies home as it ends.
+  const CInGamePlayer* player = CurrentPlayer();
+  if (tipFramed && !(player && player->GetTurnState() == TURNSTATE_SPECIAL_ZOOM)) {
+    ZoomOut();
+    SetZoomedIn(false);
+  }
+  tipFramed = false;
 }
 
 void CGFX_Board::UpdateTipFraming()
 {
   const CInGamePlayer* player = CurrentPlayer();
-  if (tipFraming == ETipFraming::None || !m_camera || !boardReady || GetCameraState() != kCameraStateResting ||
-      m_camera->IsMovingFlagSet() || !player || player->GetTurnState() == TURNSTATE_SPECIAL_ZOOM)
+  if (tipFraming == ETipFraming::None || !m_camera || !boardReady || !player)
     return;
-  FrameTipCountries(TipCountries(tipFraming));
+  // The chosen country is framed once its zoom has arrived (a zoom's flight never ends while the
+  // zoom runs), every other framing once the camera rests.
+  const bool zoom = player->GetTurnState() == TURNSTATE_SPECIAL_ZOOM;
+  if (tipFraming == ETipFraming::ChosenCountry
+          ? !zoom || m_camera->GetProgress() < 1.0f
+          : zoom || GetCameraState() != kCameraStateResting || m_camera->IsMovingFlagSet())
+    return;
+  // The zoom flies back to the view it left, zoomed in or out as that was.
+  const bool zoomedIn = IsZoomedIn();
+  // A zoom's country stays as near as the zoom brought it, where the fit lets it.
+  const float lowest = zoom ? std::min(m_camera->GetTargetPosition().y, m_camera->GetZoomedInHeight()) : m_camera->GetZoomedInHeight();
+  tipFramed = FrameTipCountries(TipCountries(tipFraming), lowest);
+  if (zoom)
+    SetZoomedIn(zoomedIn);
   tipFraming = ETipFraming::None;
 }
 
@@ -64,6 +88,11 @@ std::vector<const CGFX_CountryRecord*> CGFX_Board::TipCountries(ETipFraming fram
   const CBoard* board = GetRulesBoard();
   if (!player || !player->IsLocalHuman() || !board)
     return countries;
+  if (framing == ETipFraming::ChosenCountry) {
+    if (const CGFX_CountryRecord* record = selectedCountryData ? GetCountryRecord(selectedCountryData->GetRef()) : nullptr)
+      countries.push_back(record);
+    return countries;
+  }
   const int me = player->GetIndex();
   const auto add = [&](const CCountry& country) {
     const CGFX_CountryRecord* record = GetCountryRecord(country.GetRef());
@@ -86,12 +115,12 @@ std::vector<const CGFX_CountryRecord*> CGFX_Board::TipCountries(ETipFraming fram
   return countries;
 }
 
-void CGFX_Board::FrameTipCountries(const std::vector<const CGFX_CountryRecord*>& countries)
+bool CGFX_Board::FrameTipCountries(const std::vector<const CGFX_CountryRecord*>& countries, float lowest)
 {
   CGFX_InGameCamera* camera = m_camera.get();
   CBoardHudFit fit(GetViewport(), {0.0f, 1.0f, -CGFX_InGameCamera::kTilt}, tipFoot);
   if (!camera || !fit.Ready() || countries.empty())
-    return;
+    return false;
   // The countries' copies nearest the first keep a group that crosses the map's edge together;
   // the group then stands within half a map of home, where its land is drawn at full strength.
   std::vector<XK::xkV3> points;
@@ -112,8 +141,9 @@ void CGFX_Board::FrameTipCountries(const std::vector<const CGFX_CountryRecord*>&
   const XK::xkV3 centre = fit.Middle();
   float h = out, x = centre.x, z = centre.z;
   // The best tried where none fits: most of the group shows.
-  if (fit.Lowest(camera->GetZoomedInHeight(), out * kHighest, &h, &x, &z))
+  if (fit.Lowest(lowest, out * kHighest, &h, &x, &z))
     fit.Centre(out * kHighest, &h, &x, &z);
   camera->FlyTo({x, h, z - CGFX_InGameCamera::kTilt * h}, {x, 0.0f, z});
   SetZoomedIn(h < out);
+  return true;
 }

@@ -172,6 +172,8 @@ enum class ETipFraming : int {
   OwnCountries = 1,
   // The learner's countries and the enemy countries those with troops to spare border.
   OwnCountriesAndEnemyNeighbours = 2,
+  // The country a feature's zoom has chosen and waits on (the tutorial's drafting zoom).
+  ChosenCountry = 3,
 };
 
 enum EBoardLoadError : int {
@@ -541,7 +543,10 @@ public:
   // still held (the application's input step; latched by Update).
   bool pointerOverHud = false;
   // A tip stands over the board (ShowTip); the framing it still waits to make, and its box's foot.
+  // `tipFramed`: the tip's framing moved the camera, which flies back to the overview when the
+  // tip closes.
   bool tipShown = false;
+  bool tipFramed = false;
   ETipFraming tipFraming = ETipFraming::None;
   float tipFoot = 0.0f;
   bool dragJustEnded = false;
@@ -861,7 +866,9 @@ protected:
   // Frames the countries of the tip standing over the board once the camera rests.
   void UpdateTipFraming();
   std::vector<const CGFX_CountryRecord*> TipCountries(ETipFraming framing);
-  void FrameTipCountries(const std::vector<const CGFX_CountryRecord*>& countries);
+  // Frames them from `lowest` up; false when the camera was left where it stood (no view, no
+  // countries).
+  bool FrameTipCountries(const std::vector<const CGFX_CountryRecord*>& countries, float lowest);
 
 private:
   void ReadLights(XK::ScriptFile* file);

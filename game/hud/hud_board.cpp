@@ -179,7 +179,7 @@ void CGfxHudBoard::EndTutorialZoom()
 
 void CGfxHudBoard::ShowTip(int framing, int foot)
 {
-  const bool known = framing >= int(ETipFraming::None) && framing <= int(ETipFraming::OwnCountriesAndEnemyNeighbours);
+  const bool known = framing >= int(ETipFraming::None) && framing <= int(ETipFraming::ChosenCountry);
   if (CGFX_Board_PC* board = View())
     board->ShowTip(known ? ETipFraming(framing) : ETipFraming::None, float(foot));
 }

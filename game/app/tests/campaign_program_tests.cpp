@@ -196,6 +196,71 @@ TEST_F(Campaign, TheTutorialsTipsFrameTheLearnersCountriesClearOfTheTipAndTheHud
   EXPECT_EQ(text.find("\nselected "), std::string::npos) << "a country stays chosen behind the tip";
 }
 
+// The badges of a report (its "label" lines: country and the pixel of the badge's middle) that
+// a rectangle of canvas pixels (scaled and centred in the window as the canvas is) overlaps,
+// each badge taken as a square of `half` canvas pixels either side of its middle; `only` keeps
+// to one country ("C N"), else every badge counts.
+std::string BadgesUnder(const fs::path& report, const Picture& shot, std::array<double, 4> rect, double half, const std::string& only = "")
+{
+  const double scale = std::min(shot.width / 1280.0, shot.height / 720.0);
+  const double left = (shot.width - 1280.0 * scale) / 2.0, top = (shot.height - 720.0 * scale) / 2.0;
+  std::ifstream in(report);
+  std::string under;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string word;
+    int continent = 0, country = 0, x = 0, y = 0;
+    if (!(fields >> word >> continent >> country >> x >> y) || word != "label")
+      continue;
+    const std::string name = std::to_string(continent) + " " + std::to_string(country);
+    if (!only.empty() && name != only)
+      continue;
+    if (x + half * scale > left + rect[0] * scale && x - half * scale < left + rect[2] * scale &&
+        y + half * scale > top + rect[1] * scale && y - half * scale < top + rect[3] * scale)
+      under += " (" + name + " at " + std::to_string(x) + "," + std::to_string(y) + ")";
+  }
+  return under;
+}
+
+// The drafting tip stands beside the country its zoom frames: the country's enlarged badge lies
+// clear of the tip's box (the zoom had put it in the window's middle, its corner under the box).
+// Once the welcome is read, the opening view is the overview beside the HUD: no badge sits
+// under the hint line at the window's foot (the welcome's framing, kept after it, showed the
+// land down to the window's foot, its lowest badges under the line).
+TEST_F(Campaign, TheTutorialsDraftingTipAndOpeningViewLeaveTheBadgesClear)
+{
+  const fs::path opening = m_dir.Path() / "opening.txt", drafting = m_dir.Path() / "drafting.txt";
+  const std::string script = ToCampaign() + "click_row career_new 5\nwait_state 11 180000\nwait_row tutorial_tip 2 300000\n" +
+                             "frames 200\nwait_camera 300000\nclick_row tutorial_tip 2\nframes 60\nwait_camera 300000\n" +
+                             "report " + opening.string() + "\n" + ShotTo("opening.png") +
+                             "click_row hud 5\nwait_row feature_dialog 2 300000\nclick_row feature_dialog 2\n" +
+                             "wait_row tutorial_tip 2 300000\nframes 300\nreport " + drafting.string() + "\n" +
+                             ShotTo("drafting.png") + "quit\n";
+  const RunResult run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ScriptProblems(UserDir()), "");
+  KeepShot("opening.png", "program_tutorial_opening_view.png");
+  KeepShot("drafting.png", "program_tutorial_drafting_framed.png");
+  Picture shot;
+  ASSERT_TRUE(ReadShot("opening.png", &shot)) << run.out;
+  // The hint line's top down to the canvas's foot (kept to the window's foot); half a badge at
+  // the overview.
+  constexpr double kHintTop = 652, kOverviewBadge = 22;
+  EXPECT_EQ(BadgesUnder(opening, shot, {0, kHintTop, 1280, 720}, kOverviewBadge), "") << "badges under the hint line";
+  // The tip's box (tutorial.lua) and half the drafted country's enlarged badge at the zoom.
+  constexpr std::array<double, 4> kTip = {24, 24, 624, 344};
+  constexpr double kDraftedBadge = 90;
+  std::ifstream in(drafting);
+  const std::string report{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(report.find("state 11 turn 23 "), 0u) << report;
+  const size_t selected = report.find("\nselected ");
+  ASSERT_NE(selected, std::string::npos) << report;
+  const std::string country = report.substr(selected + 10, report.find('\n', selected + 1) - selected - 10);
+  ASSERT_TRUE(ReadShot("drafting.png", &shot)) << run.out;
+  EXPECT_NE(BadgesUnder(drafting, shot, {0, 0, 1280, 720}, 0, country), "") << "the drafted country's badge in view";
+  EXPECT_EQ(BadgesUnder(drafting, shot, kTip, kDraftedBadge, country), "") << "the drafted country's badge under the tip";
+}
+
 // The tutorial waits for the step it teaches: in the player's second turn the next step, with
 // troops still to place, answers with a reminder on the hint line (the shot shows it) instead of
 // the dialog that would place them all, and the turn stays where it is; once the player has

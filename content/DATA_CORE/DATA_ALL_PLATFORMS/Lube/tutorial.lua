@@ -10,7 +10,7 @@
 --
 -- While a tip stands the board takes no pointer and lets go of the country the pointer rested
 -- on; a tip that points at the learner's countries has the camera frame them below the tip's box
--- and beside the HUD's panel (`tutorial_tip_shown`).
+-- and beside the HUD's panel (`tutorial_tip_shown`) until it is read.
 --
 -- The HUD asks `tutorial_update` every frame before it opens a dialog of its own.
 
@@ -29,10 +29,12 @@ local TIP_OF_STATE = {
 }
 
 -- The countries each tip points at, for the camera to frame (the board's tip framings): the
--- player's own, or those and the enemy neighbours they may attack.
-local FRAME_OWN, FRAME_FRONT = 1, 2
+-- player's own, those and the enemy neighbours they may attack, or the country the drafting zoom
+-- chose (framed below the tip while the zoom waits on it). Once the tip is read the camera flies
+-- back to the overview.
+local FRAME_OWN, FRAME_FRONT, FRAME_CHOSEN = 1, 2, 3
 local TIP_FRAMING = {
-    [TIP_WELCOME] = FRAME_OWN, [TIP_PLACE] = FRAME_OWN, [TIP_ATTACK] = FRAME_FRONT, [TIP_MOVE] = FRAME_OWN,
+    [TIP_WELCOME] = FRAME_OWN, [TIP_DRAFTING] = FRAME_CHOSEN, [TIP_PLACE] = FRAME_OWN, [TIP_ATTACK] = FRAME_FRONT, [TIP_MOVE] = FRAME_OWN,
 }
 
 Tutorial = { active = false, tip = nil, shown = {}, drafting = false, done = {}, state = nil, openStep = nil }
