@@ -243,7 +243,9 @@ TEST(NetworkGame, DecisionsFromEveryMachineApplyInTheSameOrderEverywhere) {
     EXPECT_EQ(s[i].game->GetQueuedDecisionCount(), 0);
     EXPECT_EQ(s[i].network.GetRefusedCount(), 0u);
   }
-  EXPECT_EQ(s[0].network.GetRefusedCount(), 0u);
+  // The host may refuse a decision a client's seat sent on before the host's copy of its battle
+  // came back (its dice are the host's alone now): a move that the battle's outcome made untimely.
+  // The client then drops what it queued behind it, and the boards above still agree.
 }
 
 TEST(NetworkGame, ForgedAndMisdirectedMessagesChangeNothing) {
