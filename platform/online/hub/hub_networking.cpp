@@ -24,6 +24,7 @@ bool IsHubPeer(uint64_t id) { return xk_Online_IsValidId(id) && !OnlineIsLobbyId
 bool HubOnline::SendP2PPacket(uint64_t remote, const void* data, uint32_t size, OnlineP2PSend, int channel) {
   if (!data || size == 0 || size > kOnlineMaxPacket || !IsHubPeer(remote) || channel < 0 || channel > 255) return false;
   if (!m_client.SendPeer(remote, data, size, uint8_t(channel))) return false;
+  if (!m_peers.count(remote) && m_peers.size() >= kHubMaxPeers) ForgetGonePeers();
   if (m_peers.size() < kHubMaxPeers) m_peers.insert(remote);
   return true;
 }
@@ -92,7 +93,9 @@ void HubOnline::Forget(uint64_t from, size_t packets) {
 }
 
 bool HubOnline::AcceptP2PSessionWithUser(uint64_t remote) {
-  if (!IsHubPeer(remote) || (!m_peers.count(remote) && m_peers.size() >= kHubMaxPeers)) return false;
+  if (!IsHubPeer(remote)) return false;
+  if (!m_peers.count(remote) && m_peers.size() >= kHubMaxPeers) ForgetGonePeers();
+  if (!m_peers.count(remote) && m_peers.size() >= kHubMaxPeers) return false;
   m_peers.insert(remote);
   const auto held = m_held.find(remote);
   if (held == m_held.end()) return true;

@@ -301,7 +301,6 @@ void HubOnline::HandleLobbyState(const HubLobbyState& state) {
                            m_current.record.serverId != state.lobby.serverId || m_current.record.joinable != state.lobby.joinable;
   m_lobby = state.lobby.id;
   m_current = {state.lobby, state.members};
-  ForgetGonePeers();
   LearnNames(state.members);
   if (!same) return;  // entering: the LobbyEnter or LobbyCreated result says so
   auto changed = [&](uint64_t user, uint32_t flags) {

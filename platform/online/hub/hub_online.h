@@ -180,7 +180,9 @@ private:
   // Takes `packets` read or dropped of the user off the counts of what waits.
   void Forget(uint64_t from, size_t packets);
   // Forgets the peers that are not members of this user's lobby (none when it is in none): their
-  // packets wait for acceptance again, and a long run meets any number of peers.
+  // packets wait for acceptance again, and a long run meets any number of peers. Done only when
+  // the table is full, so a member that just left is still heard: its last packets (a host's end
+  // of the game) may come after the lobby's news that it left.
   void ForgetGonePeers();
   // An invitation from the hub: kept as an offer and told to the program.
   void Offer(const HubInvitation& invitation);
