@@ -72,6 +72,19 @@ std::string ReadText(const fs::path& path)
 class ProgramEntry : public ProgramTest {
 protected:
   std::string QuitScript() const { return Script("quit.txt", "quit\n"); }
+
+  // Stops the virtual display under the running program: it ends with 1, saying why; `out` gets
+  // what it printed.
+  void StopTheDisplayAndExpectAnEndWithOne(StartedTolmaran& run, const fs::path& output, std::string* out)
+  {
+    m_display.Stop();
+    int status = -2;
+    ASSERT_TRUE(run.WaitEnd(120000, &status)) << "the program went on without its display\n" << ReadText(output);
+    *out = ReadText(output);
+    EXPECT_EQ(status, 1) << *out;
+    EXPECT_NE(out->find("the display went away"), std::string::npos) << *out;
+    EXPECT_NE(out->find("ended with 1"), std::string::npos) << *out;
+  }
 };
 
 } // namespace
@@ -289,14 +302,9 @@ TEST_F(ProgramEntry, TheDisplayGoingAwayEndsTheProgramWithOne)
                                             Script("game.txt", StartClassicGameScript() + "wait 600000\nquit\n"),
                       output, "LP_NUM_THREADS=2");
   ASSERT_TRUE(WaitFor(300, [&] { return Follows(States(UserDir()), {11}); })) << ReadText(output);
-  m_display.Stop();
-  int status = -2;
-  ASSERT_TRUE(run.WaitEnd(120000, &status)) << "the program went on without its display\n" << ReadText(output);
-  const std::string out = ReadText(output);
-  EXPECT_EQ(status, 1) << out;
-  EXPECT_NE(out.find("the display went away"), std::string::npos) << out;
+  std::string out;
+  ASSERT_NO_FATAL_FAILURE(StopTheDisplayAndExpectAnEndWithOne(run, output, &out));
   EXPECT_EQ(out.find("terminate called"), std::string::npos) << out;
-  EXPECT_NE(out.find("ended with 1"), std::string::npos) << out;
 }
 
 // The display server ends the moment a game's build begins (state 8), while the game-start
@@ -312,13 +320,8 @@ TEST_F(ProgramEntry, TheDisplayGoingAwayWhileAGameIsBuiltEndsTheProgramWithOne)
                                             Script("game.txt", StartClassicGameScript() + "wait_file " + (m_dir.Path() / "released").string() + " 600000\nquit\n"),
                       output, "LP_NUM_THREADS=2");
   ASSERT_TRUE(WaitForLogLine(UserDir(), "APP: state 7 -> 8", 300)) << ReadText(output);
-  m_display.Stop();
-  int status = -2;
-  ASSERT_TRUE(run.WaitEnd(120000, &status)) << "the program went on without its display\n" << ReadText(output);
-  const std::string out = ReadText(output);
-  EXPECT_EQ(status, 1) << out;
-  EXPECT_NE(out.find("the display went away"), std::string::npos) << out;
-  EXPECT_NE(out.find("ended with 1"), std::string::npos) << out;
+  std::string out;
+  ASSERT_NO_FATAL_FAILURE(StopTheDisplayAndExpectAnEndWithOne(run, output, &out));
 
   const XK::Test::VirtualDisplay again;
   const RunResult second = RunTolmaran(again.Name(), "-window -userdir " + UserDir() + " -inputscript " + QuitScript(), 120);
